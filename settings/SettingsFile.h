@@ -1,0 +1,38 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace dresk {
+
+// Raised when a value cannot be stored; the text is "Unable to write to <path>".
+class SettingsWriteError : public std::runtime_error {
+public:
+    explicit SettingsWriteError(const std::string& path);
+};
+
+// One INI file read and written entry by entry, the way the classic private-profile
+// functions do it: nothing is cached, every read parses the file as it is on disk now and
+// every write replaces the file atomically, leaving all other bytes as they were.
+class SettingsFile {
+public:
+    explicit SettingsFile(std::string path) : path_(std::move(path)) {}
+
+    // The settings file of a start directory: the directory text followed by "/dresk.ini".
+    static SettingsFile inDirectory(const std::string& startDirectory);
+
+    const std::string& path() const { return path_; }
+
+    // The stored value, or fallback when the file, the section or the key is missing.
+    std::string read(const std::string& section, const std::string& key,
+                     const std::string& fallback = {}) const;
+
+    // Stores one entry at once; throws SettingsWriteError when the file cannot be written
+    // or the value holds a line break.
+    void write(const std::string& section, const std::string& key, const std::string& value);
+
+private:
+    std::string path_;
+};
+
+} // namespace dresk
