@@ -1,0 +1,55 @@
+#include "app/DreskApplication.h"
+
+#include "ui/About.h"
+#include "ui/Main_unit.h"
+#include "ui/Messages.h"
+#include "ui/Options.h"
+
+#include <exception>
+
+namespace dresk {
+
+DreskApplication::DreskApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("dresk"));
+    setApplicationVersion(QStringLiteral("1.0.0"));
+    setQuitOnLastWindowClosed(true);
+}
+
+bool DreskApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        showStandardError(activeWindow(), error);
+    } catch (...) {
+        showStandardError(activeWindow(), QStringLiteral("Неизвестная ошибка."));
+    }
+    return false;
+}
+
+Windows::Windows() {
+    mainform = std::make_unique<Tmainform>();
+    optionsform = std::make_unique<Toptionsform>(mainform->startupSettings().startDirectory,
+                                                 mainform.get());
+    aboutform = std::make_unique<Taboutform>(mainform.get());
+    mainform->setDialogs(optionsform.get(), aboutform.get());
+}
+
+Windows::~Windows() {
+    // The dialogs are children of the main window; let the window destroy nothing twice.
+    aboutform.reset();
+    optionsform.reset();
+}
+
+int runDresk(DreskApplication& app) {
+    try {
+        Windows windows;
+        windows.mainform->show();
+        app.exec();
+    } catch (const std::exception& error) {
+        showStandardError(nullptr, error);
+    }
+    // The program ends with 0 whatever happened; what went wrong has been shown.
+    return 0;
+}
+
+} // namespace dresk

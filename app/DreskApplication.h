@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QApplication>
+#include <memory>
+
+namespace dresk {
+
+class Taboutform;
+class Tmainform;
+class Toptionsform;
+
+// The application object: what escapes an event handler is shown by the standard error
+// display and the event loop goes on.
+class DreskApplication : public QApplication {
+public:
+    DreskApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The three windows of a run, created once in this order: the main window (whose creation
+// is the start-up load), the settings dialog, the about box.
+struct Windows {
+    std::unique_ptr<Tmainform> mainform;
+    std::unique_ptr<Toptionsform> optionsform;
+    std::unique_ptr<Taboutform> aboutform;
+
+    Windows();
+    ~Windows();
+};
+
+// The program: creates the windows, shows the main one and runs the event loop.
+int runDresk(DreskApplication& app);
+
+} // namespace dresk

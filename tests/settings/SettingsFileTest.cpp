@@ -1,0 +1,241 @@
+#include "settings/SettingsFile.h"
+#include "support/Immutable.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using dresk::SettingsFile;
+using dresk::SettingsWriteError;
+using namespace dresk::test;
+
+namespace {
+
+struct ReadCase {
+    const char* name;
+    const char* content;
+    const char* section;
+    const char* key;
+    const char* expected;
+};
+
+class SettingsRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsRead, ReadsAsTheClassicFunctionsDo) {
+    TempDir dir;
+    const auto& c = GetParam();
+    writeFile(dir.file("dresk.ini"), c.content);
+    EXPECT_EQ(SettingsFile(dir.file("dresk.ini")).read(c.section, c.key, "<default>"), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsRead,
+    ::testing::Values(
+        ReadCase{"plain", "[path]\nconfig=/etc/olvane/config\n", "path", "config",
+                 "/etc/olvane/config"},
+        ReadCase{"crlf", "[path]\r\nconfig=C:\\olvane\\config\r\nkelto=k\r\n", "path", "config",
+                 "C:\\olvane\\config"},
+        ReadCase{"blanks around names and values", "  [ path ]  \n  config  =  /a b  \n", "path",
+                 "config", "/a b"},
+        ReadCase{"double quotes", "[path]\nconfig=\" /x \"\n", "path", "config", " /x "},
+        ReadCase{"single quotes", "[path]\nconfig='/y'\n", "path", "config", "/y"},
+        ReadCase{"unmatched quote stays", "[path]\nconfig=\"/z\n", "path", "config", "\"/z"},
+        ReadCase{"case of names", "[PATH]\nConfig=/c\n", "path", "CONFIG", "/c"},
+        ReadCase{"comments and junk", "; note\n[path]\n;config=/no\njunk line\nconfig=/yes\n",
+                 "path", "config", "/yes"},
+        ReadCase{"first key counts", "[path]\nconfig=/first\nconfig=/second\n", "path",
+                 "config", "/first"},
+        ReadCase{"first section counts", "[path]\nkelto=/k\n[path]\nconfig=/later\n", "path",
+                 "config", "<default>"},
+        ReadCase{"key of another section", "[options]\nconfig=/o\n[path]\nkelto=/k\n", "path",
+                 "config", "<default>"},
+        ReadCase{"bom", "\xEF\xBB\xBF[path]\nconfig=/bom\n", "path", "config", "/bom"},
+        ReadCase{"no final line feed", "[path]\nconfig=/last", "path", "config", "/last"},
+        ReadCase{"empty value", "[options]\npref_fecho=\n", "options", "pref_fecho", ""},
+        ReadCase{"value with equals sign", "[path]\nconfig=/a=b\n", "path", "config", "/a=b"},
+        ReadCase{"missing section", "[options]\npref_fecho=X\n", "path", "last", "<default>"},
+        ReadCase{"long value comes back whole",
+                 "[path]\nlast=/" "0123456789012345678901234567890123456789012345678901234567890123"
+                 "0123456789012345678901234567890123456789012345678901234567890123\n",
+                 "path", "last",
+                 "/0123456789012345678901234567890123456789012345678901234567890123"
+                 "0123456789012345678901234567890123456789012345678901234567890123"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(SettingsRead, MissingFileGivesTheDefault) {
+    TempDir dir;
+    EXPECT_EQ(SettingsFile(dir.file("dresk.ini")).read("path", "config"), "");
+    EXPECT_EQ(SettingsFile(dir.file("dresk.ini")).read("path", "config", "d"), "d");
+}
+
+TEST(SettingsRead, NothingIsCached) {
+    TempDir dir;
+    SettingsFile file(dir.file("dresk.ini"));
+    writeFile(file.path(), "[path]\nlast=/one\n");
+    EXPECT_EQ(file.read("path", "last"), "/one");
+    writeFile(file.path(), "[path]\nlast=/two\n");
+    EXPECT_EQ(file.read("path", "last"), "/two");
+}
+
+struct WriteCase {
+    const char* name;
+    const char* before;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+};
+
+class SettingsWrite : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(SettingsWrite, ChangesOnlyTheEntry) {
+    TempDir dir;
+    const auto& c = GetParam();
+    writeFile(dir.file("dresk.ini"), c.before);
+    SettingsFile(dir.file("dresk.ini")).write(c.section, c.key, c.value);
+    EXPECT_EQ(readFile(dir.file("dresk.ini")), c.after);
+    EXPECT_EQ(SettingsFile(dir.file("dresk.ini")).read(c.section, c.key), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsWrite,
+    ::testing::Values(
+        WriteCase{"replace in place keeps everything else",
+                  "; dresk\r\n[path]\r\nConfig = /old\r\nkelto=/k\r\n\r\n[options]\r\n",
+                  "path", "config", "/new",
+                  "; dresk\r\n[path]\r\nConfig=/new\r\nkelto=/k\r\n\r\n[options]\r\n"},
+        WriteCase{"add to the end of its section",
+                  "[path]\nconfig=/c\n\n[options]\npref_fecho=X\n", "path", "last", "/home",
+                  "[path]\nconfig=/c\nlast=/home\n\n[options]\npref_fecho=X\n"},
+        WriteCase{"add a section", "[path]\nconfig=/c\n", "options", "pref_fecho", "R50.FILES",
+                  "[path]\nconfig=/c\n[options]\npref_fecho=R50.FILES\n"},
+        WriteCase{"crlf file gets crlf lines", "[path]\r\nconfig=/c\r\n", "options",
+                  "pref_fecho", "E", "[path]\r\nconfig=/c\r\n[options]\r\npref_fecho=E\r\n"},
+        WriteCase{"no final line feed", "[path]\nconfig=/c", "path", "last", "/l",
+                  "[path]\nconfig=/c\nlast=/l"},
+        WriteCase{"only the first of duplicate keys",
+                  "[path]\nlast=/a\nlast=/b\n", "path", "last", "/c",
+                  "[path]\nlast=/c\nlast=/b\n"},
+        WriteCase{"empty value", "[options]\npref_fecho=OLD\n", "options", "pref_fecho", "",
+                  "[options]\npref_fecho=\n"},
+        WriteCase{"bom stays", "\xEF\xBB\xBF[path]\nlast=/a\n", "path", "last", "/b",
+                  "\xEF\xBB\xBF[path]\nlast=/b\n"}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(SettingsWrite, FirstWriteCreatesTheFile) {
+    TempDir dir;
+    SettingsFile file = SettingsFile::inDirectory(dir.str());
+    file.write("path", "last", "/srv/files");
+    EXPECT_EQ(readFile(dir.file("dresk.ini")), "[path]\nlast=/srv/files\n");
+}
+
+TEST(SettingsWrite, KeepsPermissionsAndWritesThroughASymlink) {
+    TempDir dir;
+    const std::string target = dir.file("real.ini");
+    writeFile(target, "[path]\nlast=/a\n");
+    ::chmod(target.c_str(), 0600);
+    ASSERT_EQ(::symlink(target.c_str(), dir.file("dresk.ini").c_str()), 0);
+
+    SettingsFile(dir.file("dresk.ini")).write("path", "last", "/b");
+
+    struct stat link {};
+    ASSERT_EQ(::lstat(dir.file("dresk.ini").c_str(), &link), 0);
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    EXPECT_EQ(readFile(target), "[path]\nlast=/b\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// Every refused write raises "Unable to write to <path>" and leaves the file as it was.
+TEST(SettingsWrite, RefusedWritesChangeNothing) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    const std::string before = "[path]\nlast=/a\n";
+    writeFile(path, before);
+    SettingsFile file(path);
+
+    auto expectRefused = [&](const std::string& value) {
+        try {
+            file.write("path", "last", value);
+            ADD_FAILURE() << "write of '" << value << "' was not refused";
+        } catch (const SettingsWriteError& error) {
+            EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
+        }
+        EXPECT_EQ(readFile(path), before);
+    };
+
+    expectRefused("/x\n[path]\nconfig=/evil");
+    expectRefused("/x\r");
+    {
+        ReadOnly readOnly(path);
+        if (!readOnly.effective())
+            GTEST_SKIP() << "no way to make a file read-only for this user here";
+        expectRefused("/b");
+    }
+    {
+        ReadOnly readOnly(dir.str());
+        expectRefused("/c");
+    }
+    EXPECT_EQ(readFile(path), before);
+}
+
+TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
+    TempDir dir;
+    ReadOnly readOnly(dir.str());
+    if (!readOnly.effective())
+        GTEST_SKIP() << "no way to make a directory read-only for this user here";
+    SettingsFile file = SettingsFile::inDirectory(dir.str());
+    EXPECT_THROW(file.write("path", "last", "/a"), SettingsWriteError);
+}
+
+// A writer killed at random moments never leaves a file that a reader sees half-written.
+TEST(SettingsWrite, KilledWriterLeavesOldOrNewFile) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    const std::string padding(3000, 'p');
+    const std::string a = "/dir/a/" + padding, b = "/dir/b/" + padding;
+    writeFile(path, "; kept\n[path]\nconfig=/c\nlast=" + a + "\n[options]\npref_fecho=E\n");
+
+    std::mt19937 random(12345);
+    for (int round = 0; round < 20; ++round) {
+        pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            SettingsFile file(path);
+            for (int i = 0;; ++i)
+                file.write("path", "last", i % 2 ? a : b);
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(200, 5000)(random));
+        for (int reads = 0; reads < 20; ++reads) {
+            const std::string value = SettingsFile(path).read("path", "last");
+            ASSERT_TRUE(value == a || value == b) << "read " << value.size() << " bytes";
+        }
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        SettingsFile file(path);
+        const std::string last = file.read("path", "last");
+        ASSERT_TRUE(last == a || last == b);
+        ASSERT_EQ(file.read("path", "config"), "/c");
+        ASSERT_EQ(file.read("options", "pref_fecho"), "E");
+    }
+}
+
+} // namespace

@@ -1,0 +1,39 @@
+#include "ui/About.h"
+
+#include "ui_About.h"
+
+#include <QPalette>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+
+namespace dresk {
+
+Taboutform::Taboutform(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::Taboutform>()) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+    ui_->Logo->load(QStringLiteral(":/dresk/logo.svg"));
+    // The text sits on the window's own colour, like a label.
+    QPalette palette = ui_->about->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    ui_->about->setPalette(palette);
+    ui_->about->viewport()->setCursor(Qt::ArrowCursor);
+    ui_->about->setPlainText(QStringLiteral("Программа предназначена для отправки файлов\n"
+                                            "в файлэхи с помощью файлэхопроцессора kelto,\n"
+                                            "входящего в состав пакета Olvane.\n"
+                                            "\n"
+                                            "dresk, версия 1.0 — сделано для сисопов FidoNet."));
+    QTextCursor everything(ui_->about->document());
+    everything.select(QTextCursor::Document);
+    QTextBlockFormat centred;
+    centred.setAlignment(Qt::AlignCenter);
+    everything.mergeBlockFormat(centred);
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &Taboutform::SpeedButton1Click);
+}
+
+Taboutform::~Taboutform() = default;
+
+void Taboutform::SpeedButton1Click() { accept(); }
+
+} // namespace dresk

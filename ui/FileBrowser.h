@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QFileSystemModel;
+class QListView;
+class QStringListModel;
+class QTreeView;
+
+namespace dresk {
+
+// Roots of the mounted volumes that hold real file systems, "/" first: what stands for
+// the drives of the drive selector.
+QStringList volumeRoots();
+
+// The root among roots that holds path (the longest one that is a prefix of it).
+QString volumeOf(const QString& path, const QStringList& roots);
+
+// The nearest directory at or above path that exists; empty when none does.
+QString nearestExistingDirectory(const QString& path);
+
+// The directory tree: shows the directories of one volume and the directory chosen in it.
+class DirectoryTree : public QObject {
+    Q_OBJECT
+public:
+    explicit DirectoryTree(QTreeView* view);
+
+    void setDrive(const QString& root);
+    QString drive() const { return drive_; }
+
+    // Shows and selects dir; reports directoryChanged when it differs from the shown one.
+    void setDirectory(const QString& dir);
+    QString directory() const { return directory_; }
+
+signals:
+    void directoryChanged();
+
+private:
+    void showCurrent();
+    QTreeView* view_;
+    QFileSystemModel* model_;
+    QString drive_;
+    QString directory_;
+    bool settingCurrent_ = false;
+};
+
+// The file list: the files of one directory (hidden ones too), matching a mask, sorted by
+// name without regard to case; several may be selected, one has the focus.
+class FileList {
+public:
+    explicit FileList(QListView* view);
+
+    // Reads dir; throws with a clear message when it cannot be read.
+    void setDirectory(const QString& dir);
+    QString directory() const { return directory_; }
+
+    // Masks such as "*.zip;*.rar", matched without regard to case.
+    void setMask(const QString& mask);
+    QString mask() const { return mask_; }
+
+    // Reads the directory again, keeping the selection of the files still there.
+    void reread();
+
+    int count() const;
+    QString entry(int row) const;
+    bool isSelected(int row) const;
+    int selectedCount() const;
+
+    // The directory joined with the focused entry's name when that entry is selected,
+    // else empty.
+    QString currentFilePath() const;
+
+    void selectWhere(const std::function<bool(const QString& name)>& wanted);
+    void selectNames(const QStringList& names);
+
+private:
+    void load(const QString& dir, const QStringList& keepSelected, const QString& keepCurrent);
+    QListView* view_;
+    QStringListModel* model_;
+    QString directory_;
+    QString mask_ = QStringLiteral("*.*");
+};
+
+// Splits "*.zip;*.rar" into its patterns, dropping empty ones.
+QStringList maskPatterns(const QString& mask);
+
+} // namespace dresk
