@@ -6,10 +6,15 @@
 #include <QTextBlockFormat>
 #include <QTextCursor>
 
+// The pictures are compiled into a static library, whose resources are not registered
+// by themselves.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 namespace dresk {
 
 Taboutform::Taboutform(QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::Taboutform>()) {
+    initResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);

@@ -63,6 +63,12 @@ DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
     for (int column = 1; column < model_->columnCount(); ++column)
         view_->hideColumn(column);
     view_->setHeaderHidden(true);
+    // Directories are read in the background: once the ones on the way to the shown
+    // directory are in, scroll to it again.
+    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (directory_.startsWith(loaded))
+            showCurrent();
+    });
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (settingCurrent_ || !current.isValid())

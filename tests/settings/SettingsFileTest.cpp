@@ -16,6 +16,15 @@ using namespace dresk::test;
 
 namespace {
 
+// Test names made from the cases' descriptions.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& param) {
+    std::string name = param.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+}
+
 struct ReadCase {
     const char* name;
     const char* content;
@@ -65,13 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "path", "last",
                  "/0123456789012345678901234567890123456789012345678901234567890123"
                  "0123456789012345678901234567890123456789012345678901234567890123"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    caseName<ReadCase>);
 
 TEST(SettingsRead, MissingFileGivesTheDefault) {
     TempDir dir;
@@ -131,13 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "[options]\npref_fecho=\n"},
         WriteCase{"bom stays", "\xEF\xBB\xBF[path]\nlast=/a\n", "path", "last", "/b",
                   "\xEF\xBB\xBF[path]\nlast=/b\n"}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    caseName<WriteCase>);
 
 TEST(SettingsWrite, FirstWriteCreatesTheFile) {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/stat.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -7,7 +7,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QListView>
+#include <QTreeView>
 #include <QStatusBar>
 #include <filesystem>
 #include <unistd.h>
@@ -44,12 +46,15 @@ TEST_F(Startup, RestoresAndSavesTheRememberedDirectory) {
     EXPECT_EQ(list.entry(1), "b.zip");
     EXPECT_EQ(w.mainform->findChild<QComboBox*>("filetype")->currentIndex(), 0);
 
+    // The user moves on in the tree; what it shows on closing is what the next start restores.
     const std::string sub = (elsewhere.path() / "sub").string();
-    // What the tree shows on closing is what the next start restores.
-    auto* tree = w.mainform->findChild<QAbstractItemView*>("selectdir");
-    ASSERT_NE(tree, nullptr);
+    auto* tree = w.mainform->findChild<QTreeView*>("selectdir");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    tree->setCurrentIndex(model->index(QString::fromStdString(sub)));
+    EXPECT_EQ(w.mainform->shownDirectory().toStdString(), sub);
+    EXPECT_EQ(list.count(), 0);
     w.mainform->close();
-    EXPECT_EQ(settingsText(), "[path]\r\nlast=" + elsewhere.str() + "\r\n");
+    EXPECT_EQ(settingsText(), "[path]\r\nlast=" + sub + "\r\n");
 }
 
 TEST_F(Startup, RemovedRememberedDirectoryFallsBackToItsParent) {

@@ -2,6 +2,9 @@
 
 #include "app/DreskApplication.h"
 #include "support/TempDir.h"
+#include "ui/About.h"
+#include "ui/Main_unit.h"
+#include "ui/Options.h"
 
 #include <QString>
 #include <functional>
