@@ -1,0 +1,305 @@
+#include "ui/UiTest.h"
+
+#include "support/Immutable.h"
+#include "ui/FileBrowser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
+#include <QMessageBox>
+#include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+namespace dresk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MainWindow : public UiTest {
+protected:
+    // A start directory with an Olvane configuration and a directory of files to show.
+    void prepare(const std::string& extraSettings = {}) {
+        fs::create_directory(start.path() / "files");
+        fs::create_directory(start.path() / "files" / "subdir");
+        for (const char* name : {"A.ZIP", "b.Rar", ".hidden.zip", "c.txt", "pic.JPG", "d.gif"})
+            writeFile(files(name), name);
+        writeFile(start.file("olvane.cfg"), "filearea R50.SOFT /a\nfilearea UUE.PICS /b\n"
+                                            "filearea SU.FILES /c\nfilearea uue.more /d\n"
+                                            "filearea UUEX /e\nFILEAREA fido.docs /f\n");
+        writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=/bin/true\nlast=" +
+                      start.file("files") + "\n" + extraSettings);
+        startProgram();
+    }
+    std::string files(const std::string& name = {}) const {
+        return name.empty() ? start.file("files") : start.file("files/" + name);
+    }
+    template <typename T> T* widget(const char* name) const {
+        T* found = windows->mainform->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QStringList shownFiles() const {
+        QStringList names;
+        for (int row = 0; row < windows->mainform->fileList().count(); ++row)
+            names << windows->mainform->fileList().entry(row);
+        return names;
+    }
+    QStringList selectedFiles() const {
+        QStringList names;
+        FileList& list = windows->mainform->fileList();
+        for (int row = 0; row < list.count(); ++row)
+            if (list.isSelected(row))
+                names << list.entry(row);
+        return names;
+    }
+    QStringList echoes() const {
+        QStringList names;
+        auto* echo = widget<QComboBox>("fileecho");
+        for (int i = 0; i < echo->count(); ++i)
+            names << echo->itemText(i);
+        return names;
+    }
+};
+
+TEST_F(MainWindow, FileTypeFilterMatchesWithoutRegardToCaseAndShowsHiddenFiles) {
+    prepare();
+    auto* filter = widget<QComboBox>("filetype");
+    EXPECT_EQ(shownFiles(), QStringList({".hidden.zip", "A.ZIP", "b.Rar", "c.txt", "d.gif",
+                                         "pic.JPG"}));
+    filter->setCurrentIndex(2);
+    EXPECT_EQ(shownFiles(), QStringList({".hidden.zip", "A.ZIP", "b.Rar"}));
+    filter->setCurrentIndex(1);
+    EXPECT_EQ(shownFiles(), QStringList({"d.gif", "pic.JPG"}));
+    filter->setCurrentIndex(0);
+    EXPECT_EQ(shownFiles().size(), 6);
+}
+
+TEST_F(MainWindow, EchoSelectorIsSortedWithoutTheUueFamilyAndPreselectsTheDefault) {
+    prepare("[options]\npref_fecho=su.files\n");
+    EXPECT_EQ(echoes(), QStringList({"R50.SOFT", "SU.FILES", "UUEX", "fido.docs"}));
+    EXPECT_EQ(widget<QComboBox>("fileecho")->currentText(), "SU.FILES");
+}
+
+TEST_F(MainWindow, UnreadableConfigurationIsNotedInTheStatusBar) {
+    writeSettings("[path]\nconfig=" + start.file("missing.cfg") + "\nkelto=/bin/true\n");
+    startProgram();
+    EXPECT_TRUE(echoes().isEmpty());
+    EXPECT_TRUE(windows->mainform->statusBar()->currentMessage().contains("missing.cfg"));
+}
+
+TEST_F(MainWindow, EchoNamesKeepTheirBytesInTheAnsiCodePage) {
+    // "ФАЙЛЫ" in CP1251, as a configuration written on the old system holds it.
+    const std::string cp1251 = "\xD4\xC0\xC9\xCB\xDB";
+    writeFile(start.file("olvane.cfg"), "filearea " + cp1251 + " /a\n");
+    writeSettings("[path]\nconfig=" + start.file("olvane.cfg") +
+                  "\nkelto=/bin/true\n[codepages]\nansi=CP1251\noem=CP866\n");
+    startProgram();
+    EXPECT_EQ(echoes(), QStringList({QStringLiteral("ФАЙЛЫ")}));
+    widget<QComboBox>("fileecho")->setCurrentIndex(0);
+    EXPECT_EQ(answerMessageBox([&] { widget<QPushButton>("use_by_default")->click(); }),
+              QStringLiteral("Файлэха ФАЙЛЫ назначена используемой по умолчанию."));
+    EXPECT_NE(settingsText().find("pref_fecho=" + cp1251 + "\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, UseByDefaultStoresTheSelectedEchoOrNothing) {
+    prepare();
+    auto* echo = widget<QComboBox>("fileecho");
+    auto* button = widget<QPushButton>("use_by_default");
+    echo->setCurrentIndex(echo->findText("fido.docs"));
+    EXPECT_EQ(answerMessageBox([&] { button->click(); }),
+              "Файлэха fido.docs назначена используемой по умолчанию.");
+    EXPECT_NE(settingsText().find("[options]\npref_fecho=fido.docs\n"), std::string::npos);
+
+    echo->setCurrentIndex(-1);
+    EXPECT_EQ(answerMessageBox([&] { button->click(); }),
+              "Файлэха  назначена используемой по умолчанию.");
+    EXPECT_NE(settingsText().find("pref_fecho=\n"), std::string::npos);
+}
+
+TEST_F(MainWindow, UseByDefaultWithAReadOnlySettingsFileShowsOnlyTheError) {
+    prepare();
+    widget<QComboBox>("fileecho")->setCurrentIndex(0);
+    const std::string before = settingsText();
+    ReadOnly readOnly(start.file("dresk.ini"));
+    if (!readOnly.effective())
+        GTEST_SKIP() << "cannot make the settings file read-only here";
+    int boxes = 0;
+    QString text;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ++boxes;
+            text = box->text();
+            box->accept();
+        }
+    });
+    watcher.start(5);
+    widget<QPushButton>("use_by_default")->click();
+    watcher.stop();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
+    EXPECT_EQ(settingsText(), before);
+}
+
+TEST_F(MainWindow, TypedEchoOfOnesOwnIsNoSelection) {
+    prepare();
+    widget<QComboBox>("fileecho")->setFocus();
+    auto* edit = widget<QComboBox>("fileecho")->lineEdit();
+    edit->selectAll();
+    QTest::keyClicks(edit, "MY.OWN.ECHO");
+    // With a file chosen, the send asks for an echo, since none of the list is chosen.
+    widget<QListView>("listfiles")->setCurrentIndex(
+        widget<QListView>("listfiles")->model()->index(1, 0));
+    EXPECT_EQ(answerMessageBox([&] { widget<QPushButton>("hatch")->click(); }),
+              "Укажите файлэху, в которую посылается файл!");
+}
+
+TEST_F(MainWindow, TypeAheadOffersEchoesContainingTheTypedText) {
+    prepare();
+    auto* echo = widget<QComboBox>("fileecho");
+    echo->setFocus();
+    echo->lineEdit()->clear();
+    QTest::keyClicks(echo->lineEdit(), "docs");
+    QCompleter* completer = echo->completer();
+    ASSERT_NE(completer, nullptr);
+    QStringList offered;
+    for (int i = 0; completer->setCurrentRow(i); ++i)
+        offered << completer->currentCompletion();
+    EXPECT_EQ(offered, QStringList({"fido.docs"}));
+}
+
+TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
+    prepare();
+    auto* window = windows->mainform.get();
+    window->resize(772, 579);
+    QApplication::processEvents();
+    struct Geometry {
+        QRect left, right, echo, descr, hatch, useByDefault, filter, list;
+    };
+    auto measure = [&] {
+        return Geometry{widget<QGroupBox>("GroupBox1")->geometry(),
+                        widget<QGroupBox>("GroupBox2")->geometry(),
+                        widget<QComboBox>("fileecho")->geometry(),
+                        widget<QLineEdit>("descr")->geometry(),
+                        widget<QPushButton>("hatch")->geometry(),
+                        widget<QPushButton>("use_by_default")->geometry(),
+                        widget<QComboBox>("filetype")->geometry(),
+                        widget<QListView>("listfiles")->geometry()};
+    };
+    const Geometry before = measure();
+    window->resize(1000, 750);
+    QApplication::processEvents();
+    const Geometry after = measure();
+
+    EXPECT_EQ(after.left.width(), before.left.width());
+    EXPECT_GT(after.left.height(), before.left.height());
+    EXPECT_GT(after.right.width(), before.right.width());
+    EXPECT_GT(after.right.height(), before.right.height());
+    EXPECT_GT(after.echo.width(), before.echo.width());
+    EXPECT_GT(after.descr.width(), before.descr.width());
+    EXPECT_GT(after.hatch.width(), before.hatch.width());
+    EXPECT_EQ(after.useByDefault.width(), before.useByDefault.width());
+    // The default-echo button keeps its distance to the right edge of its group.
+    EXPECT_EQ(after.right.width() - after.useByDefault.right(),
+              before.right.width() - before.useByDefault.right());
+    // The filter stays at the bottom of the left group; the file list takes the height.
+    EXPECT_EQ(after.left.height() - after.filter.bottom(),
+              before.left.height() - before.filter.bottom());
+    EXPECT_GT(after.list.height(), before.list.height());
+}
+
+TEST_F(MainWindow, ContextMenuSelectsByTypeAndByMask) {
+    prepare();
+    auto* list = widget<QListView>("listfiles");
+    // Focus on "A.ZIP": its type is zip, in any case.
+    list->setCurrentIndex(list->model()->index(1, 0));
+    widget<QAction>("selectbytype")->trigger();
+    EXPECT_EQ(selectedFiles(), QStringList({".hidden.zip", "A.ZIP"}));
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setTextValue("*.txt; *.GIF");
+        dialog->accept();
+    });
+    widget<QAction>("selectbymask")->trigger();
+    EXPECT_EQ(selectedFiles(), QStringList({"c.txt", "d.gif"}));
+}
+
+TEST_F(MainWindow, CtrlASelectsEveryFileAndF5KeepsTheSelection) {
+    prepare();
+    auto* list = widget<QListView>("listfiles");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(selectedFiles().size(), 6);
+
+    windows->mainform->fileList().selectNames({"b.Rar", "c.txt"});
+    fs::remove(files("c.txt"));
+    writeFile(files("new.zip"), "n");
+    QTest::keyClick(windows->mainform.get(), Qt::Key_F5);
+    EXPECT_TRUE(shownFiles().contains("new.zip"));
+    EXPECT_EQ(selectedFiles(), QStringList({"b.Rar"}));
+}
+
+TEST_F(MainWindow, CtrlXCutsInTheDescriptionAndExitsElsewhere) {
+    prepare();
+    auto* descr = widget<QLineEdit>("descr");
+    descr->setFocus();
+    QTest::keyClicks(descr, "weekly nodelist");
+    descr->selectAll();
+    QTest::keyClick(descr, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(descr->text(), "");
+    EXPECT_TRUE(windows->mainform->isVisible());
+
+    widget<QListView>("listfiles")->setFocus();
+    QTest::keyClick(widget<QListView>("listfiles"), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_FALSE(windows->mainform->isVisible());
+    EXPECT_NE(settingsText().find("last=" + files()), std::string::npos);
+}
+
+TEST_F(MainWindow, DroppedFilesAreShownAndSelected) {
+    prepare();
+    TempDir elsewhere;
+    writeFile(elsewhere.file("x.zip"), "x");
+    writeFile(elsewhere.file("y.zip"), "y");
+    writeFile(elsewhere.file("z.zip"), "z");
+    widget<QComboBox>("filetype")->setCurrentIndex(1); // a filter that would hide them
+
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(elsewhere.file("x.zip"))),
+                  QUrl::fromLocalFile(QString::fromStdString(elsewhere.file("z.zip")))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(windows->mainform.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(windows->mainform.get(), &drop);
+
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), elsewhere.str());
+    EXPECT_EQ(shownFiles(), QStringList({"x.zip", "y.zip", "z.zip"}));
+    EXPECT_EQ(selectedFiles(), QStringList({"x.zip", "z.zip"}));
+    EXPECT_FALSE(windows->mainform->fileList().currentFilePath().isEmpty());
+}
+
+TEST(Volumes, APathBelongsToTheLongestRootHoldingIt) {
+    const QStringList roots{"/", "/home", "/media/usb"};
+    EXPECT_EQ(volumeOf("/home/sysop/out", roots), "/home");
+    EXPECT_EQ(volumeOf("/home", roots), "/home");
+    EXPECT_EQ(volumeOf("/homework", roots), "/");
+    EXPECT_EQ(volumeOf("/media/usb/files", roots), "/media/usb");
+    EXPECT_EQ(volumeOf("/srv", roots), "/");
+    EXPECT_EQ(volumeRoots().first(), "/");
+}
+
+} // namespace
+} // namespace dresk::test
