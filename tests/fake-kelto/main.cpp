@@ -1,0 +1,149 @@
+// A stand-in for the file-echo processor: it records what it was given and behaves as the
+// FAKE_KELTO_* environment variables say (see tests/support/FakeKelto.h).
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "../support/FakeKelto.h"
+
+namespace {
+
+long envNumber(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0') {
+        return fallback;
+    }
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (*end != '\0') {
+        std::fprintf(stderr, "fake-kelto: %s is not a number: %s\n", name, text);
+        std::exit(120);
+    }
+    return value;
+}
+
+void sleepMs(long ms) {
+    timespec left{ms / 1000, (ms % 1000) * 1000000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool writeAll(int fd, std::string_view text) {
+    return writeAll(fd, text.data(), text.size());
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(256);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return "<getcwd failed>";
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+void record(const char* file, int argc, char** argv) {
+    const std::string text = dresk::testing::encodeFakeKeltoRecord(
+        std::vector<std::string>(argv, argv + argc), currentDirectory());
+    const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    // One write per record keeps records whole when several runs share a file.
+    if (fd < 0 || !writeAll(fd, text)) {
+        std::perror("fake-kelto: record");
+        std::exit(121);
+    }
+    ::close(fd);
+}
+
+void reportStdin() {
+    struct stat in {};
+    struct stat null {};
+    const bool isNull = ::fstat(STDIN_FILENO, &in) == 0 && ::stat("/dev/null", &null) == 0 &&
+                        in.st_dev == null.st_dev && in.st_ino == null.st_ino;
+    writeAll(STDOUT_FILENO, isNull ? "stdin: null\n" : "stdin: other\n");
+}
+
+void linger(long ms) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Keeps the inherited stdout open while the processor itself has long exited.
+        sleepMs(ms);
+        ::_exit(0);
+    }
+    if (pid < 0) {
+        std::perror("fake-kelto: fork");
+        std::exit(122);
+    }
+    writeAll(STDOUT_FILENO, "grandchild " + std::to_string(pid) + "\n");
+}
+
+void print(std::size_t count) {
+    // Odd-sized chunks, so that the reader's buffer boundaries fall anywhere.
+    constexpr std::size_t kChunk = 7919;
+    std::string chunk;
+    for (std::size_t done = 0; done < count; done += chunk.size()) {
+        chunk.clear();
+        const std::size_t size = std::min(kChunk, count - done);
+        for (std::size_t i = 0; i < size; ++i) {
+            chunk += dresk::testing::fakeKeltoOutputByte(done + i);
+        }
+        if (!writeAll(STDOUT_FILENO, chunk)) {
+            std::exit(123);
+        }
+    }
+    writeAll(STDOUT_FILENO, dresk::testing::kFakeKeltoLastLine);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (const long ms = envNumber("FAKE_KELTO_SLEEP_MS", 0); ms > 0) {
+        sleepMs(ms);
+    }
+    if (envNumber("FAKE_KELTO_REPORT_STDIN", 0) != 0) {
+        reportStdin();
+    }
+    if (const long ms = envNumber("FAKE_KELTO_LINGER_MS", 0); ms > 0) {
+        linger(ms);
+    }
+    if (const char* text = std::getenv("FAKE_KELTO_STDERR"); text != nullptr) {
+        writeAll(STDERR_FILENO, text);
+    }
+    if (const long count = envNumber("FAKE_KELTO_PRINT_BYTES", -1); count >= 0) {
+        print(static_cast<std::size_t>(count));
+    }
+    // Recorded after the output, so that a record shows the run got that far.
+    if (const char* file = std::getenv("FAKE_KELTO_RECORD"); file != nullptr && *file != '\0') {
+        record(file, argc, argv);
+    }
+    if (envNumber("FAKE_KELTO_CRASH", 0) != 0) {
+        // SIGKILL rather than SIGSEGV: a sanitizer runtime would turn a SIGSEGV into an
+        // ordinary exit, and no core file is written.
+        ::kill(::getpid(), SIGKILL);
+    }
+    return static_cast<int>(envNumber("FAKE_KELTO_EXIT", 0));
+}

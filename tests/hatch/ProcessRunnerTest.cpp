@@ -1,0 +1,344 @@
+#include "hatch/ProcessRunner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "support/FakeKelto.h"
+
+namespace dresk {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeKeltoRecord;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// Every run leaves no child behind, whichever way it went.
+void expectNoChildLeft() {
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+class ProcessRunTest : public ::testing::Test {
+protected:
+    void TearDown() override { expectNoChildLeft(); }
+
+    std::vector<FakeKeltoRecord> records() const {
+        return testing::readFakeKeltoRecords(recordFile_);
+    }
+
+    // The one record a single run wrote.
+    FakeKeltoRecord onlyRecord() const {
+        auto all = records();
+        if (all.size() != 1) {
+            throw std::runtime_error("expected one record, found " + std::to_string(all.size()));
+        }
+        return all.front();
+    }
+
+    HatchComposer composer(const std::string& config, const std::string& ansi = "UTF-8",
+                           const std::string& oem = "UTF-8") const {
+        return HatchComposer(testing::fakeKeltoPath(), config, CodePages::create(ansi, oem));
+    }
+
+    TempDir dir_;
+    fs::path recordFile_ = dir_.path() / "record";
+    ScopedEnv record_{"FAKE_KELTO_RECORD", recordFile_.string()};
+};
+
+// --- what the processor receives -------------------------------------------------------
+
+struct WordsCase {
+    const char* name;
+    std::string file;
+    std::string description;
+};
+
+class ProcessorWordsTest : public ProcessRunTest,
+                           public ::testing::WithParamInterface<WordsCase> {};
+
+TEST_P(ProcessorWordsTest, ReceivesExactBytesAsSeparateWords) {
+    const auto& c = GetParam();
+    const std::string config = (dir_.path() / "fido cfg" / "kelto.cfg").string();
+    const HatchCommand command = composer(config).compose(c.file, "MY.ECHO", c.description);
+
+    const RunResult result = run(command, dir_.path().string());
+    ASSERT_TRUE(result.started) << std::strerror(result.startError);
+    EXPECT_TRUE(result.succeeded()) << result.outputTail;
+
+    std::vector<std::string> expected = {
+        testing::fakeKeltoPath(), "-q", "-c", config, "hatch", c.file, "MY.ECHO"};
+    if (!c.description.empty()) {
+        expected.insert(expected.end(), {"desc", c.description});
+    }
+    EXPECT_EQ(onlyRecord().argv, expected);
+    // A shell would have run the embedded commands in the working directory.
+    EXPECT_FALSE(fs::exists(dir_.path() / "pwned"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessorWordsTest,
+    ::testing::Values(
+        WordsCase{"Spaces", "/srv/files/my file  name.zip", "two  spaces"},
+        WordsCase{"DoubleQuotes", "/srv/say \"hi\".zip", ""},
+        WordsCase{"CommandSubstitution", "/srv/$(touch pwned).zip", "$(touch pwned) $HOME"},
+        WordsCase{"Backquotes", "/srv/`touch pwned`.zip", "`touch pwned`"},
+        WordsCase{"Semicolon", "/srv/a.zip; touch pwned", "x; touch pwned"},
+        WordsCase{"Newline", "/srv/a\nb.zip", "line one\nline two"},
+        WordsCase{"GlobAndBackslash", "/srv/*.zip \\ ?", "it's * \\"},
+        WordsCase{"Cyrillic", "/srv/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.zip",
+                  "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"},
+        // ANSI and OEM alike, so the bytes go through unconverted and unchecked.
+        WordsCase{"InvalidUtf8", "/srv/\xFF\xFE\xD0.zip", "\xC0\xAF"},
+        WordsCase{"LeadingDash", "-rf", "-q"}),
+    [](const auto& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(ProcessRunTest, FilePathArrivesInOemCodePage) {
+    const auto command =
+        composer(dir_.path().string() + "/kelto.cfg", "UTF-8", "CP866")
+            .compose("/srv/\xD0\x9F\xD1\x80\xD0\xB8.zip", "ECHO", "\xD0\x9F\xD1\x80\xD0\xB8");
+    ASSERT_TRUE(run(command, dir_.path().string()).succeeded());
+    const auto argv = onlyRecord().argv;
+    ASSERT_EQ(argv.size(), 9u);
+    EXPECT_EQ(argv[5], "/srv/\x8F\xE0\xA8.zip");
+    EXPECT_EQ(argv[8], "\xD0\x9F\xD1\x80\xD0\xB8");
+}
+
+TEST_F(ProcessRunTest, EmptyConfigurationPathAddsNoEmptyWord) {
+    ASSERT_TRUE(run(composer("").compose("/srv/a.zip", "ECHO", ""), "").succeeded());
+    EXPECT_EQ(onlyRecord().argv, (std::vector<std::string>{testing::fakeKeltoPath(), "-q", "-c",
+                                                           "hatch", "/srv/a.zip", "ECHO"}));
+}
+
+TEST_F(ProcessRunTest, RunsInTheGivenWorkingDirectory) {
+    const fs::path work = dir_.path() / "work dir \xD0\x9F";
+    fs::create_directory(work);
+    ASSERT_TRUE(runProcess({testing::fakeKeltoPath()}, work.string()).succeeded());
+    EXPECT_EQ(onlyRecord().workingDirectory, work.string());
+}
+
+TEST_F(ProcessRunTest, EmptyWorkingDirectoryKeepsOurs) {
+    ASSERT_TRUE(runProcess({testing::fakeKeltoPath()}, "").succeeded());
+    EXPECT_EQ(onlyRecord().workingDirectory, fs::current_path().string());
+}
+
+// --- how a run ends ----------------------------------------------------------------------
+
+TEST_F(ProcessRunTest, ReportsExitStatus) {
+    {
+        ScopedEnv exitCode("FAKE_KELTO_EXIT", "3");
+        const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+        EXPECT_TRUE(result.started);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.exitStatus, 3);
+        EXPECT_EQ(result.signal, 0);
+        EXPECT_FALSE(result.succeeded());
+    }
+    const RunResult ok = runProcess({testing::fakeKeltoPath()}, "");
+    EXPECT_TRUE(ok.succeeded());
+    EXPECT_EQ(ok.exitStatus, 0);
+}
+
+TEST_F(ProcessRunTest, ReportsDeathBySignal) {
+    ScopedEnv crash("FAKE_KELTO_CRASH", "1");
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    EXPECT_TRUE(result.started);
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.signal, SIGKILL);
+    EXPECT_FALSE(result.succeeded());
+    // It recorded before it died, so the run really reached it.
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(ProcessRunTest, ReportsWhyItCouldNotStart) {
+    const fs::path notExecutable = dir_.path() / "kelto";
+    fs::copy_file(testing::fakeKeltoPath(), notExecutable);
+    // No execute bit for anyone: exec refuses it even to root.
+    fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> argv;
+        std::string workingDirectory;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"missing processor", {(dir_.path() / "no-such-kelto").string()}, "", ENOENT},
+        {"not executable", {notExecutable.string()}, "", EACCES},
+        {"a directory", {dir_.path().string()}, "", EACCES},
+        // Not looked up in PATH: only a path names the processor.
+        {"bare name", {"true"}, dir_.path().string(), ENOENT},
+        {"missing working directory",
+         {testing::fakeKeltoPath()},
+         (dir_.path() / "gone").string(),
+         ENOENT},
+        {"no arguments", {}, "", EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult result = runProcess(c.argv, c.workingDirectory);
+        EXPECT_FALSE(result.started);
+        EXPECT_EQ(result.startError, c.error) << std::strerror(result.startError);
+        EXPECT_FALSE(result.succeeded());
+    }
+    EXPECT_TRUE(records().empty());
+}
+
+// --- output and waiting --------------------------------------------------------------
+
+class OutputTailTest : public ProcessRunTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OutputTailTest, KeepsExactlyTheLastBytes) {
+    const std::size_t printed = GetParam();
+    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", std::to_string(printed));
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    ASSERT_TRUE(result.succeeded());
+    EXPECT_LE(result.outputTail.size(), 4096u);
+    EXPECT_EQ(result.outputTail, testing::fakeKeltoOutputTail(printed, 4096));
+}
+
+// Around the edges of the kept 4096 bytes, across several pipe reads, and a flood.
+INSTANTIATE_TEST_SUITE_P(Sizes, OutputTailTest,
+                         ::testing::Values(0u, 100u, 4082u, 4083u, 4096u, 3u * 65536u + 17u,
+                                           20u * 1024u * 1024u));
+
+TEST_F(ProcessRunTest, StdoutAndStderrShareTheTail) {
+    ScopedEnv error("FAKE_KELTO_STDERR", "no such area\n");
+    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "0");
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    EXPECT_EQ(result.outputTail, "no such area\n" + std::string(testing::kFakeKeltoLastLine));
+}
+
+// Makes our own stdin a pipe for a while, so that a child inheriting it would notice.
+class ScopedPipeStdin {
+public:
+    ScopedPipeStdin() {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        saved_ = ::dup(STDIN_FILENO);
+        ::dup2(fds[0], STDIN_FILENO);
+        ::close(fds[0]);
+        writer_ = fds[1];
+    }
+    ~ScopedPipeStdin() {
+        ::dup2(saved_, STDIN_FILENO);
+        ::close(saved_);
+        ::close(writer_);
+    }
+    ScopedPipeStdin(const ScopedPipeStdin&) = delete;
+    ScopedPipeStdin& operator=(const ScopedPipeStdin&) = delete;
+
+private:
+    int saved_ = -1;
+    int writer_ = -1;
+};
+
+TEST_F(ProcessRunTest, StdinIsNull) {
+    ScopedPipeStdin ourStdin;
+    ScopedEnv report("FAKE_KELTO_REPORT_STDIN", "1");
+    EXPECT_EQ(runProcess({testing::fakeKeltoPath()}, "").outputTail, "stdin: null\n");
+}
+
+TEST_F(ProcessRunTest, CallsIdleWhileWaiting) {
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "300");
+    int calls = 0;
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "", [&] { ++calls; });
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_GE(calls, 3);
+}
+
+TEST_F(ProcessRunTest, FailingIdleStillWaitsForTheChild) {
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "200");
+    // More than a pipe holds: the child can only finish if its output is still read.
+    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "1000000");
+    EXPECT_THROW(runProcess({testing::fakeKeltoPath()}, "",
+                            [] { throw std::runtime_error("window closed"); }),
+                 std::runtime_error);
+    // The child was neither killed nor abandoned: it got to its record and was reaped
+    // (TearDown checks the latter).
+    EXPECT_EQ(records().size(), 1u);
+}
+
+// Alive and not a zombie: an orphan may stay unreaped for a while after it ended.
+bool isRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z' &&
+           line[close + 2] != 'X';
+}
+
+TEST_F(ProcessRunTest, DoesNotWaitForGrandchildHoldingThePipe) {
+    ScopedEnv linger("FAKE_KELTO_LINGER_MS", "30000");
+    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "10");
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    EXPECT_TRUE(result.succeeded());
+
+    const auto at = result.outputTail.find("grandchild ");
+    ASSERT_NE(at, std::string::npos) << result.outputTail;
+    const pid_t grandchild = std::stoi(result.outputTail.substr(at + 11));
+    ASSERT_GT(grandchild, 0);
+    // Still running and holding the pipe, yet the run is over; and everything the child
+    // wrote arrived.
+    EXPECT_TRUE(isRunning(grandchild));
+    EXPECT_NE(result.outputTail.find(testing::kFakeKeltoLastLine), std::string::npos);
+    ::kill(grandchild, SIGKILL);
+}
+
+// Fires SIGALRM every millisecond at a handler installed without SA_RESTART, so that every
+// blocking call of the run gets interrupted again and again.
+class ScopedSignalStorm {
+public:
+    ScopedSignalStorm() {
+        struct sigaction action {};
+        action.sa_handler = [](int) {};
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGALRM, &action, &oldAction_);
+        itimerval timer{{0, 1000}, {0, 1000}};
+        ::setitimer(ITIMER_REAL, &timer, &oldTimer_);
+    }
+    ~ScopedSignalStorm() {
+        ::setitimer(ITIMER_REAL, &oldTimer_, nullptr);
+        ::sigaction(SIGALRM, &oldAction_, nullptr);
+    }
+    ScopedSignalStorm(const ScopedSignalStorm&) = delete;
+    ScopedSignalStorm& operator=(const ScopedSignalStorm&) = delete;
+
+private:
+    struct sigaction oldAction_ {};
+    itimerval oldTimer_{};
+};
+
+TEST_F(ProcessRunTest, SurvivesInterruptedCalls) {
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "150");
+    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "1000000");
+    ScopedEnv exitCode("FAKE_KELTO_EXIT", "5");
+    RunResult result;
+    {
+        ScopedSignalStorm storm;
+        result = runProcess({testing::fakeKeltoPath()}, "");
+    }
+    ASSERT_TRUE(result.started) << std::strerror(result.startError);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 5);
+    EXPECT_EQ(result.outputTail, testing::fakeKeltoOutputTail(1000000, 4096));
+}
+
+} // namespace
+} // namespace dresk
