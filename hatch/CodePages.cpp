@@ -61,7 +61,9 @@ std::string resolve(const std::string& name, const char* key, std::vector<std::s
     if (name.empty()) {
         return CodePages::localeCodeSet();
     }
-    if (!knownToIconv(name)) {
+    // A suffix such as "//TRANSLIT" or "//IGNORE" would make conversions quietly lossy, and
+    // a path the processor receives must be exactly the file's name or nothing.
+    if (name.find('/') != std::string::npos || !knownToIconv(name)) {
         if (problems != nullptr) {
             problems->push_back(std::string(key) + "=" + name);
         }
