@@ -6,12 +6,16 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStorageInfo>
 #include <QStringListModel>
 #include <QTreeView>
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
 #include <stdexcept>
 
 namespace dresk {
@@ -121,6 +125,32 @@ QStringList maskPatterns(const QString& mask) {
     return patterns;
 }
 
+MaskMatcher::MaskMatcher(const QString& mask) {
+    for (const QString& pattern : maskPatterns(mask)) {
+        if (pattern == QLatin1String("*") || pattern == QLatin1String("*.*")) {
+            everything_ = true;
+        } else if (pattern.startsWith(QLatin1String("*.")) &&
+                   !pattern.mid(1).contains(QRegularExpression(QStringLiteral("[*?\\[]")))) {
+            suffixes_ << pattern.mid(1);
+        } else {
+            patterns_ << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                            QRegularExpression::CaseInsensitiveOption);
+        }
+    }
+}
+
+bool MaskMatcher::matches(const QString& name) const {
+    if (everything_)
+        return true;
+    for (const QString& suffix : suffixes_)
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    for (const QRegularExpression& pattern : patterns_)
+        if (pattern.match(name).hasMatch())
+            return true;
+    return false;
+}
+
 void FileList::setDirectory(const QString& dir) { load(dir, {}, {}); }
 
 void FileList::setMask(const QString& mask) {
@@ -138,9 +168,11 @@ void FileList::reread() {
     load(directory_, selected, current.isValid() ? current.data().toString() : QString());
 }
 
-void FileList::load(const QString& dir, const QStringList& keepSelected,
-                    const QString& keepCurrent) {
-    // QDir says nothing when a directory cannot be read; ask the system for the reason.
+namespace {
+
+// Every entry of dir that is not a directory (hidden ones too), sorted by name without
+// regard to case. Throws with the system's reason when dir cannot be read.
+QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
     const QByteArray encoded = QFile::encodeName(dir);
     DIR* handle = ::opendir(encoded.constData());
     if (handle == nullptr) {
@@ -150,24 +182,55 @@ void FileList::load(const QString& dir, const QStringList& keepSelected,
                                      .toUtf8()
                                      .toStdString());
     }
-    ::closedir(handle);
-
-    QDir reader(dir);
-    reader.setFilter(QDir::Files | QDir::Hidden | QDir::System);
-    reader.setNameFilters(maskPatterns(mask_));
-    reader.setSorting(QDir::Name | QDir::IgnoreCase);
-    directory_ = dir;
-    model_->setStringList(reader.entryList());
-
-    auto* selection = view_->selectionModel();
-    for (int row = 0; row < count(); ++row) {
-        const QString name = entry(row);
-        const QModelIndex index = model_->index(row);
-        if (name == keepCurrent)
-            selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-        if (keepSelected.contains(name))
-            selection->select(index, QItemSelectionModel::Select);
+    struct Entry {
+        QString key;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    while (const dirent* entry = ::readdir(handle)) {
+        bool directory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            directory = ::fstatat(::dirfd(handle), entry->d_name, &st, 0) == 0 &&
+                        S_ISDIR(st.st_mode);
+        }
+        if (directory)
+            continue;
+        QString name = QFile::decodeName(entry->d_name);
+        if (matcher.matches(name))
+            entries.push_back({name.toCaseFolded(), std::move(name)});
     }
+    ::closedir(handle);
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.name < b.name;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& entry : entries)
+        names << std::move(entry.name);
+    return names;
+}
+
+} // namespace
+
+void FileList::load(const QString& dir, const QStringList& keepSelected,
+                    const QString& keepCurrent) {
+    QStringList names = listFiles(dir, MaskMatcher(mask_));
+    directory_ = dir;
+    model_->setStringList(names);
+
+    if (keepSelected.isEmpty() && keepCurrent.isEmpty())
+        return;
+    const QSet<QString> wanted(keepSelected.begin(), keepSelected.end());
+    QItemSelection selection;
+    for (int row = 0; row < names.size(); ++row) {
+        const QModelIndex index = model_->index(row);
+        if (names[row] == keepCurrent)
+            view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        if (wanted.contains(names[row]))
+            selection.select(index, index);
+    }
+    view_->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 int FileList::count() const { return model_->rowCount(); }
@@ -200,7 +263,8 @@ void FileList::selectWhere(const std::function<bool(const QString&)>& wanted) {
 }
 
 void FileList::selectNames(const QStringList& names) {
-    selectWhere([&names](const QString& name) { return names.contains(name); });
+    const QSet<QString> wanted(names.begin(), names.end());
+    selectWhere([&wanted](const QString& name) { return wanted.contains(name); });
     for (int row = 0; row < count(); ++row)
         if (names.contains(entry(row))) {
             view_->selectionModel()->setCurrentIndex(model_->index(row),

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -86,5 +88,19 @@ private:
 
 // Splits "*.zip;*.rar" into its patterns, dropping empty ones.
 QStringList maskPatterns(const QString& mask);
+
+// Matches file names against the patterns of a mask without regard to case. "*" and "*.*"
+// match every name, as they always have for users of this kind of program; "*.ext" is a
+// plain suffix test, which keeps a directory of many thousand files quick to list.
+class MaskMatcher {
+public:
+    explicit MaskMatcher(const QString& mask);
+    bool matches(const QString& name) const;
+
+private:
+    bool everything_ = false;
+    QStringList suffixes_;
+    QList<QRegularExpression> patterns_;
+};
 
 } // namespace dresk

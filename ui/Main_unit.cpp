@@ -264,7 +264,10 @@ void Tmainform::aboutClick() {
 }
 
 void Tmainform::callhelpClick() {
-    const QString helpPath = pathOf(settings_.startDirectory) + QStringLiteral("/dresk.chm");
+    // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
+    // file URL reads as a host name.
+    const QString helpPath =
+        QDir(shownDirectory()).filePath(QStringLiteral("dresk.chm"));
     if (!QFileInfo(helpPath).isFile()) {
         statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.").arg(helpPath));
         return;
@@ -389,16 +392,8 @@ void Tmainform::selectbymaskClick() {
     if (!ok)
         return;
     lastMask_ = mask;
-    QList<QRegularExpression> patterns;
-    for (const QString& pattern : maskPatterns(mask))
-        patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                       QRegularExpression::CaseInsensitiveOption);
-    fileList_->selectWhere([&patterns](const QString& name) {
-        for (const QRegularExpression& pattern : patterns)
-            if (pattern.match(name).hasMatch())
-                return true;
-        return false;
-    });
+    const MaskMatcher matcher(mask);
+    fileList_->selectWhere([&matcher](const QString& name) { return matcher.matches(name); });
 }
 
 void Tmainform::refreshClick() { fileList_->reread(); }

@@ -32,7 +32,7 @@ protected:
     void prepare(const std::string& extraSettings = {}) {
         fs::create_directory(start.path() / "files");
         fs::create_directory(start.path() / "files" / "subdir");
-        for (const char* name : {"A.ZIP", "b.Rar", ".hidden.zip", "c.txt", "pic.JPG", "d.gif"})
+        for (const char* name : {"A.ZIP", "b.Rar", ".hidden.zip", "c.txt", "pic.JPG", "d.gif", "README"})
             writeFile(files(name), name);
         writeFile(start.file("olvane.cfg"), "filearea R50.SOFT /a\nfilearea UUE.PICS /b\n"
                                             "filearea SU.FILES /c\nfilearea uue.more /d\n"
@@ -75,14 +75,15 @@ protected:
 TEST_F(MainWindow, FileTypeFilterMatchesWithoutRegardToCaseAndShowsHiddenFiles) {
     prepare();
     auto* filter = widget<QComboBox>("filetype");
+    // "*.*" shows every file, those without an extension too; never a directory.
     EXPECT_EQ(shownFiles(), QStringList({".hidden.zip", "A.ZIP", "b.Rar", "c.txt", "d.gif",
-                                         "pic.JPG"}));
+                                         "pic.JPG", "README"}));
     filter->setCurrentIndex(2);
     EXPECT_EQ(shownFiles(), QStringList({".hidden.zip", "A.ZIP", "b.Rar"}));
     filter->setCurrentIndex(1);
     EXPECT_EQ(shownFiles(), QStringList({"d.gif", "pic.JPG"}));
     filter->setCurrentIndex(0);
-    EXPECT_EQ(shownFiles().size(), 6);
+    EXPECT_EQ(shownFiles().size(), 7);
 }
 
 TEST_F(MainWindow, EchoSelectorIsSortedWithoutTheUueFamilyAndPreselectsTheDefault) {
@@ -242,7 +243,7 @@ TEST_F(MainWindow, CtrlASelectsEveryFileAndF5KeepsTheSelection) {
     auto* list = widget<QListView>("listfiles");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(selectedFiles().size(), 6);
+    EXPECT_EQ(selectedFiles().size(), 7);
 
     windows->mainform->fileList().selectNames({"b.Rar", "c.txt"});
     fs::remove(files("c.txt"));

@@ -1,0 +1,179 @@
+#include "ui/UiTest.h"
+
+#include "support/FakeKelto.h"
+#include "ui/FileBrowser.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <filesystem>
+
+namespace dresk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using dresk::testing::fakeKeltoPath;
+using dresk::testing::readFakeKeltoRecords;
+using dresk::testing::ScopedEnv;
+
+class SendFromWindow : public UiTest {
+protected:
+    SendFromWindow() : recordEnv("FAKE_KELTO_RECORD", start.file("record")) {}
+
+    void prepare(const std::string& processor = fakeKeltoPath()) {
+        fs::create_directory(start.path() / "out");
+        for (const char* name : {"a.zip", "b.zip", "c.zip", "d.zip"})
+            writeFile(out(name), name);
+        writeFile(start.file("olvane.cfg"),
+                  "filearea R50.SOFT /a\nfilearea SU.FILES /b\nfilearea FIDO.DOCS /c\n");
+        writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=" + processor +
+                      "\nlast=" + start.file("out") + "\n[options]\npref_fecho=r50.soft\n");
+        startProgram();
+    }
+    std::string out(const std::string& name) const { return start.file("out/" + name); }
+    template <typename T> T* widget(const char* name) const {
+        return windows->mainform->findChild<T*>(name);
+    }
+    void choose(const QStringList& names, const QString& echo, const QString& description) {
+        windows->mainform->fileList().selectNames(names);
+        auto* selector = widget<QComboBox>("fileecho");
+        selector->setCurrentIndex(selector->findText(echo));
+        widget<QLineEdit>("descr")->setText(description);
+    }
+    QString press() {
+        return answerMessageBox([&] { widget<QPushButton>("hatch")->click(); });
+    }
+    std::size_t runs() const { return readFakeKeltoRecords(start.file("record")).size(); }
+
+    ScopedEnv recordEnv;
+};
+
+TEST_F(SendFromWindow, AnswersWithOneOfTheThreeMessages) {
+    writeSettings("[path]\nlast=/\n");
+    startProgram();
+    EXPECT_EQ(press(), "Вы должны сначала сконфигурировать утилиту! Укажите пути!");
+    windows.reset();
+
+    prepare();
+    widget<QComboBox>("fileecho")->setCurrentIndex(-1);
+    EXPECT_EQ(press(), "Укажите файлэху, в которую посылается файл!");
+    widget<QComboBox>("fileecho")->setCurrentIndex(0);
+    EXPECT_EQ(press(), "Укажите файл, который посылается!");
+    EXPECT_EQ(runs(), 0u);
+}
+
+TEST_F(SendFromWindow, ThreeFilesWithDeletionResetTheFormToTheStartUpDefault) {
+    prepare();
+    // A new default stored during the run takes effect only at the next start.
+    widget<QComboBox>("fileecho")->setCurrentIndex(1);
+    answerMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
+
+    choose({"a.zip", "b.zip", "d.zip"}, "FIDO.DOCS", "weekly \"files\"");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    EXPECT_EQ(press(), ""); // no message: everything went
+
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].argv[5], out("a.zip"));
+    EXPECT_EQ(records[2].argv[5], out("d.zip"));
+    EXPECT_EQ(records[0].argv[6], "FIDO.DOCS");
+    EXPECT_EQ(records[0].argv[8], "weekly 'files'");
+    EXPECT_EQ(records[0].workingDirectory, start.file("out"));
+    EXPECT_EQ(windows->mainform->fileList().count(), 1); // re-read: only c.zip is left
+    EXPECT_TRUE(fs::exists(out("c.zip")));
+    EXPECT_FALSE(widget<QCheckBox>("rmaftersend")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>("descr")->text(), "");
+    EXPECT_EQ(widget<QComboBox>("fileecho")->currentText(), "R50.SOFT");
+    EXPECT_TRUE(windows->mainform->statusBar()->currentMessage().contains("FIDO.DOCS"));
+}
+
+TEST_F(SendFromWindow, KeepingTheEchoSettingsKeepsTheDeletionBoxChecked) {
+    prepare();
+    choose({"a.zip", "b.zip"}, "SU.FILES", "text");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    widget<QCheckBox>("optsave")->setChecked(true);
+    EXPECT_EQ(press(), "");
+    EXPECT_FALSE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(widget<QCheckBox>("rmaftersend")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>("descr")->text(), "text");
+    EXPECT_EQ(widget<QComboBox>("fileecho")->currentText(), "SU.FILES");
+    EXPECT_EQ(windows->mainform->fileList().count(), 2);
+}
+
+TEST_F(SendFromWindow, NoPreferredEchoLeavesNoSelectionAfterASend) {
+    prepare();
+    windows.reset();
+    writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=" + fakeKeltoPath() +
+                  "\nlast=" + start.file("out") + "\n");
+    startProgram();
+    choose({"a.zip"}, "SU.FILES", "");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(runs(), 1u);
+    EXPECT_EQ(widget<QComboBox>("fileecho")->currentIndex(), -1);
+    EXPECT_EQ(press(), "Укажите файлэху, в которую посылается файл!");
+}
+
+TEST_F(SendFromWindow, AFailedRunIsReportedAndNothingOfItIsLost) {
+    prepare(start.file("no-such-kelto"));
+    choose({"a.zip", "b.zip"}, "SU.FILES", "desc");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    const QString message = press();
+    EXPECT_TRUE(message.contains(QString::fromStdString(out("a.zip")))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromStdString(out("b.zip"))));
+    EXPECT_TRUE(message.contains("kelto не запустился"));
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(fs::exists(out("b.zip")));
+    // The form stays as it was, ready to be sent again.
+    EXPECT_TRUE(widget<QCheckBox>("rmaftersend")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>("descr")->text(), "desc");
+    EXPECT_EQ(widget<QComboBox>("fileecho")->currentText(), "SU.FILES");
+    EXPECT_EQ(windows->mainform->fileList().selectedCount(), 2);
+    EXPECT_TRUE(windows->mainform->statusBar()->currentMessage().contains("0 из 2"));
+}
+
+TEST_F(SendFromWindow, ProcessorOutputOfAFailedRunIsShown) {
+    prepare();
+    ScopedEnv exitCode("FAKE_KELTO_EXIT", "3");
+    ScopedEnv complaint("FAKE_KELTO_STDERR", "Unknown area SU.FILES");
+    choose({"c.zip"}, "SU.FILES", "");
+    const QString message = press();
+    EXPECT_TRUE(message.contains("kelto завершился с кодом 3")) << message.toStdString();
+    EXPECT_TRUE(message.contains("Unknown area SU.FILES"));
+    EXPECT_TRUE(fs::exists(out("c.zip")));
+}
+
+TEST_F(SendFromWindow, ALongSendShowsProgressAndCanBeCancelled) {
+    prepare();
+    ScopedEnv slow("FAKE_KELTO_SLEEP_MS", "700");
+    choose({"a.zip", "b.zip", "c.zip"}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+
+    bool sawProgress = false;
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
+            sawProgress = progress->labelText().contains("1 из 3");
+            progress->cancel();
+        }
+    });
+    canceller.start(20);
+    const QString message = press();
+    canceller.stop();
+
+    EXPECT_TRUE(sawProgress);
+    EXPECT_EQ(runs(), 1u); // the running one finished, the others never started
+    EXPECT_FALSE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(fs::exists(out("b.zip")));
+    EXPECT_TRUE(fs::exists(out("c.zip")));
+    EXPECT_TRUE(message.contains("отправка прервана")) << message.toStdString();
+}
+
+} // namespace
+} // namespace dresk::test
