@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what a user gets: the program, the
+# desktop entry with its launcher and icon, the help file; then runs the launcher with a
+# stand-in for dresk to see where it starts dresk and what it leaves in the user's folder.
+#
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1)
+set -euo pipefail
+
+cmake=$1 build=$2 source=$3 expect_help=$4
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+prefix=$tmp/usr
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1; then
+    cat "$tmp/install.log" >&2
+    echo "FAIL: cmake --install failed" >&2
+    exit 1
+fi
+
+# ---- The program and the launcher -------------------------------------------------------------
+dresk=$prefix/bin/dresk
+launcher=$prefix/bin/dresk-launcher
+if [ -f "$dresk" ] && [ -x "$dresk" ]; then
+    [ "$(head -c 4 "$dresk" | od -An -c | tr -d ' ')" = '177ELF' ] ||
+        fail "bin/dresk is not an ELF executable"
+else
+    fail "bin/dresk is missing or not executable"
+fi
+if [ -f "$launcher" ] && [ -x "$launcher" ]; then
+    [ "$(head -n 1 "$launcher")" = '#!/bin/sh' ] || fail "bin/dresk-launcher does not start with #!/bin/sh"
+    sh -n "$launcher" || fail "bin/dresk-launcher is not valid sh"
+    if grep -q '@[A-Z_]*@' "$launcher"; then
+        fail "bin/dresk-launcher has an unreplaced @placeholder@"
+    fi
+else
+    fail "bin/dresk-launcher is missing or not executable"
+fi
+
+# ---- The desktop entry -------------------------------------------------------------------------
+entry=$prefix/share/applications/dresk.desktop
+value() { # value KEY: the value of KEY in the [Desktop Entry] group
+    awk -v key="$1" '
+        /^\[/ { group = $0; next }
+        group == "[Desktop Entry]" && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+    ' "$entry"
+}
+if [ -f "$entry" ]; then
+    if command -v desktop-file-validate >/dev/null; then
+        # It prints errors, warnings and hints; the entry is to give none.
+        report=$(desktop-file-validate "$entry" 2>&1) || true
+        [ -z "$report" ] || fail "desktop-file-validate: $report"
+    else
+        echo "note: desktop-file-validate is not installed (desktop-file-utils); keys checked only"
+    fi
+    [ "$(value Type)" = Application ] || fail "desktop entry: Type is not Application"
+    [ "$(value Name)" = dresk ] || fail "desktop entry: Name is not dresk"
+    [ -n "$(value Comment)" ] || fail "desktop entry: no Comment"
+    # Russian means Cyrillic letters, whatever the words.
+    value 'Comment[ru]' | LC_ALL=C.UTF-8 grep -qP '\p{Cyrillic}' || fail "desktop entry: Comment[ru] is not in Russian"
+    case ";$(value Categories)" in
+    *';Network;'*) ;;
+    *) fail "desktop entry: Categories lacks Network" ;;
+    esac
+    exec_line=$(value Exec)
+    program=${exec_line%% *}
+    [ "$program" = dresk-launcher ] || fail "desktop entry: Exec starts '$program', not dresk-launcher"
+    [ -x "$prefix/bin/$program" ] || fail "desktop entry: Exec names $program, which bin/ lacks"
+    icon=$(value Icon)
+    [ "$icon" = dresk ] || fail "desktop entry: Icon is '$icon', not dresk"
+else
+    fail "share/applications/dresk.desktop is missing"
+    icon=dresk
+fi
+
+# ---- The icon --------------------------------------------------------------------------------
+svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+if [ -f "$svg" ]; then
+    grep -q '<svg[^>]*xmlns="http://www.w3.org/2000/svg"' "$svg" || fail "icon: no <svg> element"
+    read -r vx vy vw vh < <(sed -n 's/.*viewBox="\([^"]*\)".*/\1/p' "$svg" | head -n 1) || true
+    if [ -z "${vh:-}" ]; then
+        fail "icon: no viewBox"
+    elif [ "$vw" != "$vh" ]; then
+        fail "icon: viewBox $vx $vy $vw $vh is not square"
+    fi
+else
+    fail "icon $svg is missing"
+fi
+
+# ---- The help file ---------------------------------------------------------------------------
+chm=$prefix/share/dresk/dresk.chm
+if [ "$expect_help" = 1 ]; then
+    if [ -f "$chm" ]; then
+        [ "$(head -c 4 "$chm")" = ITSF ] || fail "help: dresk.chm is not a compiled help file"
+        # The directory of a compiled help file lists every file in it uncompressed.
+        for page in "$source"/docs/help/*.html "$source"/docs/help/*.css; do
+            name=/$(basename "$page")
+            grep -qaF "$name" "$chm" || fail "help: dresk.chm lacks $name"
+        done
+    else
+        fail "help: share/dresk/dresk.chm is missing"
+    fi
+else
+    [ ! -e "$chm" ] || fail "help: dresk.chm is installed although it was not built"
+    echo "note: no help file was built (DRESK_HELP off or no chmcmd); it is not checked"
+    # The launcher is still to link a help file when there is one.
+    mkdir -p "$(dirname "$chm")"
+    printf 'ITSF stand-in' >"$chm"
+fi
+
+# ---- The launcher at work --------------------------------------------------------------------
+# A stand-in for dresk records where it was started and with which arguments.
+cat >"$dresk" <<'EOF'
+#!/bin/sh
+{ pwd; printf '%s\n' "$@"; } >"$DRESK_TEST_RECORD"
+EOF
+chmod +x "$dresk"
+export DRESK_TEST_RECORD=$tmp/record
+real_chm=$(readlink -f "$chm")
+
+launch() { # launch HOME XDG_CONFIG_HOME|- ARGS...: runs the launcher as the menu would
+    local home=$1 xdg=$2
+    shift 2
+    rm -f "$DRESK_TEST_RECORD"
+    mkdir -p "$home"
+    if [ "$xdg" = - ]; then
+        env -u XDG_CONFIG_HOME HOME="$home" PATH="$prefix/bin:$PATH" dresk-launcher "$@"
+    else
+        env HOME="$home" XDG_CONFIG_HOME="$xdg" PATH="$prefix/bin:$PATH" dresk-launcher "$@"
+    fi
+}
+expect_started_in() { # expect_started_in DIR ARGS...: dresk ran in DIR with ARGS
+    local dir=$1
+    shift
+    if [ ! -f "$DRESK_TEST_RECORD" ]; then
+        fail "launcher: dresk was not started (expected in $dir)"
+        return
+    fi
+    local expected
+    expected=$(printf '%s\n' "$dir" "$@")
+    [ "$(cat "$DRESK_TEST_RECORD")" = "$expected" ] ||
+        fail "launcher: dresk started as '$(cat "$DRESK_TEST_RECORD")', expected '$expected'"
+}
+expect_help_link() { # expect_help_link DIR: DIR/dresk.chm is a link to the installed help
+    [ -L "$1/dresk.chm" ] || fail "launcher: $1/dresk.chm is not a link"
+    [ "$(readlink -f "$1/dresk.chm")" = "$real_chm" ] ||
+        fail "launcher: $1/dresk.chm leads to '$(readlink -f "$1/dresk.chm")', not $real_chm"
+}
+
+# First start: the folder is made under ~/.config, the help is linked, arguments pass through.
+home=$tmp/home1
+launch "$home" - 'two words' -x || fail "launcher failed on the first start"
+expect_started_in "$home/.config/dresk" 'two words' -x
+expect_help_link "$home/.config/dresk"
+
+# Later starts keep the user's settings and a help file of the user's own.
+printf '[path]\nconfig=/etc/olvane/config\n' >"$home/.config/dresk/dresk.ini"
+cp "$home/.config/dresk/dresk.ini" "$tmp/ini.before"
+rm "$home/.config/dresk/dresk.chm"
+printf 'my own help' >"$home/.config/dresk/dresk.chm"
+launch "$home" - || fail "launcher failed on a later start"
+expect_started_in "$home/.config/dresk"
+cmp -s "$tmp/ini.before" "$home/.config/dresk/dresk.ini" || fail "launcher changed dresk.ini"
+[ ! -L "$home/.config/dresk/dresk.chm" ] && [ "$(cat "$home/.config/dresk/dresk.chm")" = 'my own help' ] ||
+    fail "launcher replaced the user's own dresk.chm"
+
+# A link left by an installation that is gone is renewed.
+home=$tmp/home2
+mkdir -p "$home/.config/dresk"
+ln -s "$tmp/removed/dresk.chm" "$home/.config/dresk/dresk.chm"
+launch "$home" - || fail "launcher failed with a stale help link"
+expect_help_link "$home/.config/dresk"
+
+# XDG_CONFIG_HOME is followed when it is an absolute path, and ignored when it is not.
+home=$tmp/home3
+launch "$home" "$tmp/xdg" || fail "launcher failed with XDG_CONFIG_HOME set"
+expect_started_in "$tmp/xdg/dresk"
+expect_help_link "$tmp/xdg/dresk"
+[ ! -e "$home/.config" ] || fail "launcher made ~/.config although XDG_CONFIG_HOME was set"
+(cd "$tmp" && launch "$home" relative) || fail "launcher failed with a relative XDG_CONFIG_HOME"
+expect_started_in "$home/.config/dresk"
+[ ! -e "$tmp/relative" ] || fail "launcher used a relative XDG_CONFIG_HOME"
+
+# Started through a link elsewhere (as /usr/local/bin/x -> /usr/bin/dresk-launcher), the
+# launcher still finds dresk and the help beside its real self.
+mkdir -p "$tmp/elsewhere"
+ln -s "$launcher" "$tmp/elsewhere/dresk-launcher"
+home=$tmp/home4
+mkdir -p "$home"
+rm -f "$DRESK_TEST_RECORD"
+env -u XDG_CONFIG_HOME HOME="$home" "$tmp/elsewhere/dresk-launcher" ||
+    fail "launcher failed when started through a link"
+expect_started_in "$home/.config/dresk"
+expect_help_link "$home/.config/dresk"
+
+# Without a home there is no folder to start in: the launcher says so and does not start dresk.
+rm -f "$DRESK_TEST_RECORD"
+if env -u XDG_CONFIG_HOME -u HOME "$launcher" 2>"$tmp/nohome.err"; then
+    fail "launcher succeeded without HOME"
+fi
+[ ! -e "$DRESK_TEST_RECORD" ] || fail "launcher started dresk without HOME"
+grep -q HOME "$tmp/nohome.err" || fail "launcher gave no reason when HOME is unset"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed" >&2
+    exit 1
+fi
+echo "installation in $prefix checked"
