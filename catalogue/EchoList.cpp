@@ -116,13 +116,13 @@ public:
                 cursor_ = blocks_.back().data();
                 room_ = kBlockSize;
             }
-            const std::size_t part = std::min(room_, length);
-            std::memcpy(cursor_, data, part);
-            cursor_ += part;
-            room_ -= part;
-            size_ += part;
-            data += part;
-            length -= part;
+            const std::size_t chunk = std::min(room_, length);
+            std::memcpy(cursor_, data, chunk);
+            cursor_ += chunk;
+            room_ -= chunk;
+            size_ += chunk;
+            data += chunk;
+            length -= chunk;
         }
     }
 
@@ -130,9 +130,9 @@ public:
     template <class Sink> void drain(Sink&& sink) {
         std::size_t left = size_;
         for (MappedBlock& block : blocks_) {
-            const std::size_t part = std::min(left, kBlockSize);
-            sink(static_cast<const char*>(block.data()), part);
-            left -= part;
+            const std::size_t chunk = std::min(left, kBlockSize);
+            sink(static_cast<const char*>(block.data()), chunk);
+            left -= chunk;
             block.release();
         }
         blocks_.clear();
@@ -477,7 +477,7 @@ private:
             const char* const begin = buffer.data();
             const char* const end = begin + carried + got;
             const char* line = begin;
-            const char* scan = begin + carried; // the carried part holds no LF
+            const char* scan = begin + carried; // the carried chunk holds no LF
             if (skippingRest) {
                 const auto* lf = static_cast<const char*>(std::memchr(scan, '\n', end - scan));
                 if (lf == nullptr) {

@@ -24,6 +24,8 @@
 //   FAKE_KELTO_CRASH=1             end by SIGKILL instead of exiting
 //   FAKE_KELTO_EXIT=<n>            exit status (default 0)
 
+#include "support/TempDir.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
@@ -194,27 +196,7 @@ private:
     std::optional<std::string> old_;
 };
 
-// A fresh directory under the system's temporary directory, removed with all its contents.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dresk-test-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp");
-        }
-        path_ = std::filesystem::canonical(pattern);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+// The temporary directory of the other tests.
+using TempDir = dresk::test::TempDir;
 
 } // namespace dresk::testing
