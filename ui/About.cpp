@@ -5,15 +5,17 @@
 #include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextDocument>
 
 // The pictures are compiled into a static library, whose resources are not registered
 // by themselves.
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace dresk {
 
-Taboutform::Taboutform(QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::Taboutform>()) {
+Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::Taboutform>()) {
     initResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -34,11 +36,20 @@ Taboutform::Taboutform(QWidget* parent)
     QTextBlockFormat centred;
     centred.setAlignment(Qt::AlignCenter);
     everything.mergeBlockFormat(centred);
+    // Every line is shown whole, none is wrapped and nothing needs scrolling: the text takes
+    // the size of its longest line and of all its lines, and the box grows around it.
+    QTextDocument* text = ui_->about->document();
+    text->setTextWidth(-1);
+    const QSize needed = text->size().toSize() + QSize(1, 1);
+    const int frame = 2 * ui_->about->frameWidth();
+    ui_->about->setFixedSize(needed.width() + frame, needed.height() + frame);
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, &Taboutform::SpeedButton1Click);
 }
 
 Taboutform::~Taboutform() = default;
 
-void Taboutform::SpeedButton1Click() { accept(); }
+void Taboutform::SpeedButton1Click() {
+    accept();
+}
 
 } // namespace dresk

@@ -267,7 +267,7 @@ void Tmainform::callhelpClick() {
     // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
     // file URL reads as a host name.
     const QString helpPath =
-        QDir(shownDirectory()).filePath(QStringLiteral("dresk.chm"));
+        QDir(pathOf(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"));
     if (!QFileInfo(helpPath).isFile()) {
         statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.").arg(helpPath));
         return;

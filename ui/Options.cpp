@@ -10,7 +10,9 @@
 namespace dresk {
 
 namespace {
-std::string bytesOf(const QString& text) { return QFile::encodeName(text).toStdString(); }
+std::string bytesOf(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
 QString textOf(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
 }
@@ -23,7 +25,8 @@ Toptionsform::Toptionsform(std::string startDirectory, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    openconfig_ = new QFileDialog(this, QStringLiteral("Укажите размещение конфигурационного файла olvane"));
+    openconfig_ =
+        new QFileDialog(this, QStringLiteral("Укажите размещение конфигурационного файла olvane"));
     openconfig_->setObjectName(QStringLiteral("openconfig"));
     openconfig_->setFileMode(QFileDialog::ExistingFile);
     openkelto_ = new QFileDialog(this, QStringLiteral("Укажите размещение kelto.exe"));

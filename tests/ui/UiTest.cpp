@@ -68,6 +68,18 @@ QString UiTest::closeModal(const std::function<void()>& action, bool accept) {
     return title;
 }
 
+bool UiTest::whileModalDialog(const std::function<void()>& action,
+                              const std::function<void(QDialog&)>& handle) {
+    bool seen = false;
+    whileModal<QDialog>(action, [&](QDialog* dialog) {
+        seen = true;
+        handle(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    return seen;
+}
+
 } // namespace dresk::test
 
 int main(int argc, char** argv) {

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class QDialog;
+
 namespace dresk::test {
 
 // A test of the windows, driven for real on the offscreen platform, in a fresh start
@@ -35,6 +37,12 @@ protected:
     // Closes the modal dialog that comes up during action with the given result and
     // returns its window title (empty when none came up).
     static QString closeModal(const std::function<void()>& action, bool accept = true);
+
+    // Runs action, which is expected to open a modal dialog, and calls handle with it while
+    // its loop runs. A dialog that handle leaves open is rejected afterwards, so that a
+    // failing test ends instead of waiting for a user. Returns whether a dialog came up.
+    static bool whileModalDialog(const std::function<void()>& action,
+                                 const std::function<void(QDialog&)>& handle);
 
     TempDir start;
     std::unique_ptr<Windows> windows;
