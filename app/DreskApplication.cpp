@@ -5,6 +5,9 @@
 #include "ui/Messages.h"
 #include "ui/Options.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <exception>
 
 namespace dresk {
@@ -13,6 +16,12 @@ DreskApplication::DreskApplication(int& argc, char** argv) : QApplication(argc, 
     setApplicationName(QStringLiteral("dresk"));
     setApplicationVersion(QStringLiteral("1.0.0"));
     setQuitOnLastWindowClosed(true);
+    // The program speaks Russian whatever the locale; the toolkit's own dialogs (file
+    // choosers, input boxes) should too, where the translations are installed.
+    auto* translator = new QTranslator(this);
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(translator);
 }
 
 bool DreskApplication::notify(QObject* receiver, QEvent* event) {
