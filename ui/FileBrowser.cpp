@@ -170,6 +170,50 @@ void FileList::reread() {
 
 namespace {
 
+// A directory of a file echo area may hold a hundred thousand files, and reading it is most
+// of the start-up: the sort keys are therefore kept small and together. The order is that
+// of comparing the case-folded names as strings, ties broken by the names themselves.
+struct SortKey {
+    quint64 head;       // the first four UTF-16 units of the folded name, the first one highest
+    quint64 next;       // the four after them
+    std::size_t offset; // where the folded name starts in the shared buffer
+    quint32 length;     // its length in UTF-16 units
+    quint32 name;       // the entry's index in the list of names
+};
+
+bool isAscii(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// Appends the case-folded name to folded and returns its sort key. Names are mostly plain
+// ASCII, which folds by turning A-Z into a-z; only the others need a string of their own.
+SortKey appendKey(const char* raw, std::size_t size, bool ascii, const QString& name,
+                  std::vector<char16_t>& folded, std::size_t index) {
+    const std::size_t offset = folded.size();
+    if (ascii) {
+        folded.resize(offset + size);
+        for (std::size_t i = 0; i < size; ++i) {
+            const char c = raw[i];
+            folded[offset + i] = static_cast<char16_t>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+    } else {
+        const QString key = name.toCaseFolded();
+        folded.insert(folded.end(), key.utf16(), key.utf16() + key.size());
+    }
+    const std::size_t length = folded.size() - offset;
+    // File names hold no NUL, so padding with zeros puts a name before its continuations.
+    quint64 head = 0;
+    quint64 next = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        head = head << 16 | (i < length ? folded[offset + i] : 0);
+        next = next << 16 | (i + 4 < length ? folded[offset + i + 4] : 0);
+    }
+    return {head, next, offset, static_cast<quint32>(length), static_cast<quint32>(index)};
+}
+
 // Every entry of dir that is not a directory (hidden ones too), sorted by name without
 // regard to case. Throws with the system's reason when dir cannot be read.
 QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
@@ -182,11 +226,9 @@ QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
                                      .toUtf8()
                                      .toStdString());
     }
-    struct Entry {
-        QString key;
-        QString name;
-    };
-    std::vector<Entry> entries;
+    std::vector<QString> names;
+    std::vector<SortKey> order;
+    std::vector<char16_t> folded;
     while (const dirent* entry = ::readdir(handle)) {
         bool directory = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
@@ -196,19 +238,40 @@ QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
         }
         if (directory)
             continue;
-        QString name = QFile::decodeName(entry->d_name);
-        if (matcher.matches(name))
-            entries.push_back({name.toCaseFolded(), std::move(name)});
+        const std::size_t size = std::strlen(entry->d_name);
+        const bool ascii = isAscii(entry->d_name, size);
+        const auto length = static_cast<qsizetype>(size);
+        // What QFile::decodeName gives, without its intermediate copy.
+        QString name = ascii ? QString::fromLatin1(entry->d_name, length)
+                             : QString::fromLocal8Bit(QByteArrayView(entry->d_name, length));
+        if (!matcher.matches(name))
+            continue;
+        order.push_back(appendKey(entry->d_name, size, ascii, name, folded, names.size()));
+        names.push_back(std::move(name));
     }
     ::closedir(handle);
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return a.key != b.key ? a.key < b.key : a.name < b.name;
+    const char16_t* const keys = folded.data();
+    std::sort(order.begin(), order.end(), [&](const SortKey& a, const SortKey& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        const std::size_t common = std::min(a.length, b.length);
+        for (std::size_t i = 8; i < common; ++i) {
+            const char16_t x = keys[a.offset + i];
+            const char16_t y = keys[b.offset + i];
+            if (x != y)
+                return x < y;
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        return names[a.name] < names[b.name];
     });
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(entries.size()));
-    for (Entry& entry : entries)
-        names << std::move(entry.name);
-    return names;
+    QStringList sorted;
+    sorted.reserve(static_cast<qsizetype>(order.size()));
+    for (const SortKey& key : order)
+        sorted << std::move(names[key.name]);
+    return sorted;
 }
 
 } // namespace
