@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringListModel>
+#include <QTimer>
+#include <QEvent>
 #include <QTreeView>
 #include <cerrno>
 #include <cstring>
@@ -67,22 +69,39 @@ DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
     for (int column = 1; column < model_->columnCount(); ++column)
         view_->hideColumn(column);
     view_->setHeaderHidden(true);
-    // Directories are read in the background: once the ones on the way to the shown
-    // directory are in, scroll to it again.
-    connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
-        if (directory_.startsWith(loaded))
-            showCurrent();
-    });
+    view_->installEventFilter(this);
+
+    // Directories are read in the background and their rows come in bit by bit; until the
+    // user takes over, each batch is a chance to open the way to the shown directory.
+    revealTimer_.setSingleShot(true);
+    revealTimer_.setInterval(0);
+    connect(&revealTimer_, &QTimer::timeout, this, &DirectoryTree::reveal);
+    auto again = [this] {
+        if (revealing_)
+            revealTimer_.start();
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, again);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, again);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, again);
+
     connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (settingCurrent_ || !current.isValid())
                     return;
+                revealing_ = false;
                 const QString path = model_->filePath(current);
                 if (path != directory_) {
                     directory_ = path;
                     emit directoryChanged();
                 }
             });
+}
+
+bool DirectoryTree::eventFilter(QObject* watched, QEvent* event) {
+    // A view scrolls only once it has its size.
+    if (watched == view_ && event->type() == QEvent::Show && revealing_)
+        revealTimer_.start();
+    return QObject::eventFilter(watched, event);
 }
 
 void DirectoryTree::setDrive(const QString& root) {
@@ -98,17 +117,23 @@ void DirectoryTree::setDirectory(const QString& dir) {
             QStringLiteral("Каталог %1 недоступен.").arg(clean).toUtf8().toStdString());
     const bool changed = clean != directory_;
     directory_ = clean;
-    showCurrent();
+    revealing_ = true;
+    reveal();
     if (changed)
         emit directoryChanged();
 }
 
-void DirectoryTree::showCurrent() {
+void DirectoryTree::reveal() {
+    // Open every directory on the way down, select the shown one and bring it into view.
+    for (QString way = directory_; way != drive_ && way.size() > 1;) {
+        way = way.left(std::max<qsizetype>(1, way.lastIndexOf(QLatin1Char('/'))));
+        view_->expand(model_->index(way));
+    }
     const QModelIndex index = model_->index(directory_);
     settingCurrent_ = true;
     view_->setCurrentIndex(index);
     settingCurrent_ = false;
-    view_->scrollTo(index);
+    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 FileList::FileList(QListView* view) : view_(view), model_(new QStringListModel(view)) {

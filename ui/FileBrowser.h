@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 
 class QFileSystemModel;
@@ -40,13 +41,18 @@ public:
 signals:
     void directoryChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void showCurrent();
+    void reveal();
     QTreeView* view_;
     QFileSystemModel* model_;
     QString drive_;
     QString directory_;
     bool settingCurrent_ = false;
+    bool revealing_ = false;
+    QTimer revealTimer_;
 };
 
 // The file list: the files of one directory (hidden ones too), matching a mask, sorted by

@@ -46,6 +46,12 @@ TEST_F(Startup, RestoresAndSavesTheRememberedDirectory) {
     EXPECT_EQ(list.entry(1), "b.zip");
     EXPECT_EQ(w.mainform->findChild<QComboBox*>("filetype")->currentIndex(), 0);
 
+    // The tree shows the directory: selected, and its parents opened.
+    auto* shown = w.mainform->findChild<QTreeView*>("selectdir");
+    auto* tmodel = qobject_cast<QFileSystemModel*>(shown->model());
+    EXPECT_EQ(tmodel->filePath(shown->currentIndex()).toStdString(), elsewhere.str());
+    EXPECT_TRUE(shown->isExpanded(shown->currentIndex().parent()));
+
     // The user moves on in the tree; what it shows on closing is what the next start restores.
     const std::string sub = (elsewhere.path() / "sub").string();
     auto* tree = w.mainform->findChild<QTreeView*>("selectdir");
