@@ -25,19 +25,6 @@ Toptionsform::Toptionsform(std::string startDirectory, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    openconfig_ =
-        new QFileDialog(this, QStringLiteral("Укажите размещение конфигурационного файла olvane"));
-    openconfig_->setObjectName(QStringLiteral("openconfig"));
-    openconfig_->setFileMode(QFileDialog::ExistingFile);
-    openkelto_ = new QFileDialog(this, QStringLiteral("Укажите размещение kelto.exe"));
-    openkelto_->setObjectName(QStringLiteral("openkelto"));
-    openkelto_->setFileMode(QFileDialog::ExistingFile);
-#ifdef Q_OS_WIN
-    openkelto_->setNameFilter(QStringLiteral("kelto (kelto*.exe)"));
-#else
-    openkelto_->setNameFilter(QStringLiteral("kelto (kelto*)"));
-#endif
-
     connect(ui_->browseconfig, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { browseconfigClick(); }); });
     connect(ui_->browsekelto, &QPushButton::clicked, this,
@@ -55,14 +42,40 @@ void Toptionsform::FormCreate() {
     ui_->keltopath->setText(textOf(file.read("path", "kelto")));
 }
 
+// The file dialogs are made on first use: building one costs more than the rest of the
+// program's start, and most runs never browse.
+QFileDialog* Toptionsform::fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
+                                      const QString& filter) {
+    if (dialog == nullptr) {
+        dialog = new QFileDialog(this, title);
+        dialog->setObjectName(QString::fromLatin1(name));
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        if (!filter.isEmpty())
+            dialog->setNameFilter(filter);
+    }
+    return dialog;
+}
+
+void Toptionsform::browse(QFileDialog* dialog, QLineEdit* field) {
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        field->setText(dialog->selectedFiles().first());
+}
+
 void Toptionsform::browseconfigClick() {
-    if (openconfig_->exec() == QDialog::Accepted && !openconfig_->selectedFiles().isEmpty())
-        ui_->configpath->setText(openconfig_->selectedFiles().first());
+    browse(fileDialog(openconfig_, "openconfig",
+                      QStringLiteral("Укажите размещение конфигурационного файла olvane"), {}),
+           ui_->configpath);
 }
 
 void Toptionsform::browsekeltoClick() {
-    if (openkelto_->exec() == QDialog::Accepted && !openkelto_->selectedFiles().isEmpty())
-        ui_->keltopath->setText(openkelto_->selectedFiles().first());
+#ifdef Q_OS_WIN
+    const QString filter = QStringLiteral("kelto (kelto*.exe)");
+#else
+    const QString filter = QStringLiteral("kelto (kelto*)");
+#endif
+    browse(fileDialog(openkelto_, "openkelto", QStringLiteral("Укажите размещение kelto.exe"),
+                      filter),
+           ui_->keltopath);
 }
 
 void Toptionsform::saveClick() {

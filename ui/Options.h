@@ -8,6 +8,7 @@ namespace Ui {
 class Toptionsform;
 }
 class QFileDialog;
+class QLineEdit;
 
 namespace dresk {
 
@@ -27,8 +28,12 @@ public:
 private:
     std::unique_ptr<Ui::Toptionsform> ui_;
     std::string startDirectory_;
-    QFileDialog* openconfig_;
-    QFileDialog* openkelto_;
+    QFileDialog* fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
+                            const QString& filter);
+    void browse(QFileDialog* dialog, QLineEdit* field);
+
+    QFileDialog* openconfig_ = nullptr;
+    QFileDialog* openkelto_ = nullptr;
 };
 
 } // namespace dresk
