@@ -272,7 +272,9 @@ void Tmainform::callhelpClick() {
         statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.").arg(helpPath));
         return;
     }
-    if (!helpOpener_(helpPath))
+    if (helpOpener_(helpPath))
+        statusBar()->clearMessage(); // an earlier note that help could not be opened is over
+    else
         statusBar()->showMessage(
             QStringLiteral("Не удалось открыть файл справки %1: нет программы для его просмотра.")
                 .arg(helpPath));
