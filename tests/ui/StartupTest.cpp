@@ -11,6 +11,7 @@
 #include <QListView>
 #include <QTreeView>
 #include <QStatusBar>
+#include <QTest>
 #include <filesystem>
 #include <unistd.h>
 
@@ -107,6 +108,16 @@ TEST_F(Startup, CloseWithAReadOnlySettingsFileShowsTheErrorAndCloses) {
     EXPECT_EQ(error.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
     EXPECT_FALSE(w.mainform->isVisible());
     EXPECT_EQ(settingsText(), "[path]\nlast=/\n");
+}
+
+TEST_F(Startup, AnUnknownCodePageIsNamedOnceTheWindowIsUp) {
+    writeSettings("[codepages]\nansi=CP1251\noem=NO-SUCH-PAGE\n");
+    const QString message = answerMessageBox([&] {
+        startProgram();
+        QTest::qWait(50);
+    });
+    EXPECT_TRUE(message.contains("oem=NO-SUCH-PAGE")) << message.toStdString();
+    EXPECT_TRUE(windows->mainform->isVisible());
 }
 
 TEST_F(Startup, WindowsAreCreatedInOrderAndTheDialogsStayHidden) {
