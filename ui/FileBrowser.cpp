@@ -28,9 +28,13 @@ QStringList volumeRoots() {
         if (!volume.isValid() || !volume.isReady())
             continue;
         // Real file systems live on a device; proc, sysfs, cgroups and the like do not.
-        if (!volume.device().startsWith("/dev/"))
+        // Package images (squashfs) and files bound into place are no places for files
+        // to hatch either.
+        if (!volume.device().startsWith("/dev/") || volume.fileSystemType() == "squashfs")
             continue;
         const QString root = volume.rootPath();
+        if (!QFileInfo(root).isDir())
+            continue;
         if (!roots.contains(root))
             roots << root;
     }
