@@ -228,7 +228,7 @@ void Tmainform::selectdriveChange() {
 
 void Tmainform::selectdirChange() {
     const QString dir = shownDirectory();
-    lastOnDrive_.insert(volumeOf(dir, volumes_), dir);
+    lastOnDrive_.insert(tree_->drive(), dir);
     fileList_->setDirectory(dir);
 }
 

@@ -12,7 +12,9 @@
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QFileSystemModel>
 #include <QListView>
+#include <QTreeView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
@@ -290,6 +292,33 @@ TEST_F(MainWindow, DroppedFilesAreShownAndSelected) {
     EXPECT_EQ(shownFiles(), QStringList({"x.zip", "y.zip", "z.zip"}));
     EXPECT_EQ(selectedFiles(), QStringList({"x.zip", "z.zip"}));
     EXPECT_FALSE(windows->mainform->fileList().currentFilePath().isEmpty());
+}
+
+TEST_F(MainWindow, ChoosingADriveShowsTheDirectoryLastShownOnIt) {
+    prepare();
+    TempDir other;
+    writeFile(other.file("on-the-other-drive.zip"), "o");
+    fs::create_directory(other.path() / "inner");
+    writeFile(other.file("inner/deeper.zip"), "d");
+    auto* drives = widget<QComboBox>("selectdrive");
+    drives->addItem(QString::fromStdString(other.str()));
+
+    // A drive not shown before shows its root.
+    drives->setCurrentIndex(drives->count() - 1);
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), other.str());
+    EXPECT_EQ(shownFiles(), QStringList({"on-the-other-drive.zip"}));
+    auto* tree = widget<QTreeView>("selectdir");
+    tree->setCurrentIndex(qobject_cast<QFileSystemModel*>(tree->model())
+                              ->index(QString::fromStdString(other.file("inner"))));
+    EXPECT_EQ(shownFiles(), QStringList({"deeper.zip"}));
+
+    // Back on the first drive, its last directory is shown again, and then the other's.
+    drives->setCurrentIndex(drives->findText("/"));
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), files());
+    EXPECT_EQ(shownFiles().size(), 7);
+    drives->setCurrentIndex(drives->count() - 1);
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), other.file("inner"));
+    EXPECT_EQ(shownFiles(), QStringList({"deeper.zip"}));
 }
 
 TEST(Volumes, APathBelongsToTheLongestRootHoldingIt) {
