@@ -1,4 +1,5 @@
 #include "hatch/SendWorkflow.h"
+#include "support/CaseName.h"
 #include "support/FakeKelto.h"
 #include "support/Immutable.h"
 #include "support/TempDir.h"
@@ -51,13 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"no file", "/k", "", 0, 0, SendDecision::NoFile},
         // Several selected with Ctrl, but the focused entry deselected.
         DecisionCase{"focused entry deselected", "/k", "", 2, 0, SendDecision::NoFile}),
-    [](const auto& param) {
-        std::string name = param.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return name;
-    });
+    test::caseName<DecisionCase>);
 
 // Follows a send: calls back before each file, and can cancel.
 struct Observer : SendObserver {

@@ -1,4 +1,5 @@
 #include "settings/SettingsFile.h"
+#include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/TempDir.h"
 
@@ -15,15 +16,6 @@ using dresk::SettingsWriteError;
 using namespace dresk::test;
 
 namespace {
-
-// Test names made from the cases' descriptions.
-template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case>& param) {
-    std::string name = param.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-}
 
 struct ReadCase {
     const char* name;
