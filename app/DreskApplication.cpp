@@ -37,8 +37,8 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
 
 Windows::Windows() {
     mainform = std::make_unique<Tmainform>();
-    optionsform = std::make_unique<Toptionsform>(mainform->startupSettings().startDirectory,
-                                                 mainform.get());
+    optionsform =
+        std::make_unique<Toptionsform>(mainform->startupSettings().startDirectory, mainform.get());
     aboutform = std::make_unique<Taboutform>(mainform.get());
     mainform->setDialogs(optionsform.get(), aboutform.get());
 }

@@ -11,11 +11,11 @@ namespace dresk {
 // How one processor run went.
 struct RunResult {
     bool started = false;
-    int startError = 0;      // errno when the process could not be started
-    bool exited = false;     // ended by exit(); otherwise killed by signal
+    int startError = 0;  // errno when the process could not be started
+    bool exited = false; // ended by exit(); otherwise killed by signal
     int exitStatus = -1;
     int signal = 0;
-    std::string outputTail;  // the last few KiB of what it wrote to stdout and stderr
+    std::string outputTail; // the last few KiB of what it wrote to stdout and stderr
 
     bool succeeded() const { return started && exited && exitStatus == 0; }
 };

@@ -7,8 +7,8 @@
 namespace dresk {
 
 SendDecision decide(const SendRequest& request) {
-    const bool ready = !request.processorPath.empty() && !request.currentFile.empty() &&
-                       request.echoIndex != -1;
+    const bool ready =
+        !request.processorPath.empty() && !request.currentFile.empty() && request.echoIndex != -1;
     if (ready && request.selectedCount == 1)
         return SendDecision::SingleFile;
     if (ready && request.selectedCount > 1)

@@ -124,9 +124,9 @@ std::size_t bodyStart(std::string_view text) {
 // The located parts of a file for one section and key.
 struct Lookup {
     std::vector<Line> lines;
-    std::optional<std::size_t> sectionLine;  // index of the first matching section header
-    std::optional<std::size_t> entryLine;    // index of the first matching entry in it
-    std::size_t lastContentLine = 0;          // last non-blank line of that section
+    std::optional<std::size_t> sectionLine; // index of the first matching section header
+    std::optional<std::size_t> entryLine;   // index of the first matching entry in it
+    std::size_t lastContentLine = 0;        // last non-blank line of that section
 };
 
 Lookup locate(std::string_view text, std::string_view section, std::string_view key) {

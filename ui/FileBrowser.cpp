@@ -1,6 +1,7 @@
 #include "ui/FileBrowser.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QItemSelectionModel>
@@ -10,15 +11,14 @@
 #include <QStorageInfo>
 #include <QStringListModel>
 #include <QTimer>
-#include <QEvent>
 #include <QTreeView>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <dirent.h>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <vector>
-#include <stdexcept>
 
 namespace dresk {
 
@@ -162,8 +162,9 @@ MaskMatcher::MaskMatcher(const QString& mask) {
                    !pattern.mid(1).contains(QRegularExpression(QStringLiteral("[*?\\[]")))) {
             suffixes_ << pattern.mid(1);
         } else {
-            patterns_ << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
-                                            QRegularExpression::CaseInsensitiveOption);
+            patterns_ << QRegularExpression(
+                QRegularExpression::wildcardToRegularExpression(pattern),
+                QRegularExpression::CaseInsensitiveOption);
         }
     }
 }
@@ -180,7 +181,9 @@ bool MaskMatcher::matches(const QString& name) const {
     return false;
 }
 
-void FileList::setDirectory(const QString& dir) { load(dir, {}, {}); }
+void FileList::setDirectory(const QString& dir) {
+    load(dir, {}, {});
+}
 
 void FileList::setMask(const QString& mask) {
     mask_ = mask;
@@ -262,8 +265,8 @@ QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
         bool directory = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st {};
-            directory = ::fstatat(::dirfd(handle), entry->d_name, &st, 0) == 0 &&
-                        S_ISDIR(st.st_mode);
+            directory =
+                ::fstatat(::dirfd(handle), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
         if (directory)
             continue;
@@ -325,9 +328,13 @@ void FileList::load(const QString& dir, const QStringList& keepSelected,
     view_->selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-int FileList::count() const { return model_->rowCount(); }
+int FileList::count() const {
+    return model_->rowCount();
+}
 
-QString FileList::entry(int row) const { return model_->index(row).data().toString(); }
+QString FileList::entry(int row) const {
+    return model_->index(row).data().toString();
+}
 
 bool FileList::isSelected(int row) const {
     return view_->selectionModel()->isSelected(model_->index(row));

@@ -30,7 +30,9 @@ namespace dresk {
 
 namespace {
 
-std::string bytesOf(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string bytesOf(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 QString pathOf(const std::string& bytes) {
     return QFile::decodeName(QByteArray::fromStdString(bytes));
@@ -106,7 +108,9 @@ void Tmainform::setDialogs(Toptionsform* options, Taboutform* about) {
     aboutform_ = about;
 }
 
-QString Tmainform::shownDirectory() const { return tree_->directory(); }
+QString Tmainform::shownDirectory() const {
+    return tree_->directory();
+}
 
 QString Tmainform::settingsPath() const {
     return pathOf(SettingsFile::inDirectory(settings_.startDirectory).path());
@@ -114,7 +118,8 @@ QString Tmainform::settingsPath() const {
 
 void Tmainform::connectHandlers() {
     auto on = [this](auto* sender, auto signal, void (Tmainform::*handler)()) {
-        connect(sender, signal, this, [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { guarded(this, [&] { (this->*handler)(); }); });
     };
     on(ui_->selectdrive, &QComboBox::currentIndexChanged, &Tmainform::selectdriveChange);
     on(tree_, &DirectoryTree::directoryChanged, &Tmainform::selectdirChange);
@@ -129,8 +134,9 @@ void Tmainform::connectHandlers() {
     on(ui_->selectbymask, &QAction::triggered, &Tmainform::selectbymaskClick);
     connect(ui_->selectall, &QAction::triggered, ui_->listfiles, &QListView::selectAll);
     on(ui_->refresh, &QAction::triggered, &Tmainform::refreshClick);
-    connect(ui_->listfiles, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { popup_->popup(ui_->listfiles->viewport()->mapToGlobal(at)); });
+    connect(ui_->listfiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        popup_->popup(ui_->listfiles->viewport()->mapToGlobal(at));
+    });
 }
 
 void Tmainform::FormCreate() {
@@ -159,8 +165,7 @@ void Tmainform::FormCreate() {
         if (!remembered.exists() && !remembered.isSymLink()) {
             // A directory removed since the last run gives way to its nearest existing parent.
             const QString parent = nearestExistingDirectory(dir);
-            statusBar()->showMessage(
-                QStringLiteral("Каталог %1 больше не существует.").arg(dir));
+            statusBar()->showMessage(QStringLiteral("Каталог %1 больше не существует.").arg(dir));
             dir = parent.isEmpty() ? QStringLiteral("/") : parent;
         }
         setDriveFor(dir);
@@ -251,7 +256,9 @@ void Tmainform::use_by_defaultClick() {
                           QStringLiteral(" назначена используемой по умолчанию."));
 }
 
-void Tmainform::exitClick() { close(); }
+void Tmainform::exitClick() {
+    close();
+}
 
 void Tmainform::pathClick() {
     if (optionsform_)
@@ -299,7 +306,8 @@ void Tmainform::hatchClick() {
     const SendDecision decision = decide(request);
     switch (decision) {
     case SendDecision::NotConfigured:
-        showMessage(this, QStringLiteral("Вы должны сначала сконфигурировать утилиту! Укажите пути!"));
+        showMessage(this,
+                    QStringLiteral("Вы должны сначала сконфигурировать утилиту! Укажите пути!"));
         return;
     case SendDecision::NoEcho:
         showMessage(this, QStringLiteral("Укажите файлэху, в которую посылается файл!"));
@@ -329,11 +337,11 @@ void Tmainform::hatchClick() {
         SendProgress progress(this);
         result = performSend(request, decision, composer, progress);
     } catch (const UnrepresentablePath& refused) {
-        showMessage(this, QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
-                                         "странице %2 нет некоторых его символов. Ничего не "
-                                         "отправлено.")
-                              .arg(pathOf(refused.filePath()),
-                                   QString::fromStdString(pages_.oemName())));
+        showMessage(this,
+                    QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
+                                   "странице %2 нет некоторых его символов. Ничего не "
+                                   "отправлено.")
+                        .arg(pathOf(refused.filePath()), QString::fromStdString(pages_.oemName())));
         return;
     }
 
@@ -398,7 +406,9 @@ void Tmainform::selectbymaskClick() {
     fileList_->selectWhere([&matcher](const QString& name) { return matcher.matches(name); });
 }
 
-void Tmainform::refreshClick() { fileList_->reread(); }
+void Tmainform::refreshClick() {
+    fileList_->reread();
+}
 
 void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())

@@ -4,7 +4,9 @@
 
 namespace dresk {
 
-QString applicationTitle() { return QStringLiteral("Olvane fileecho dresk"); }
+QString applicationTitle() {
+    return QStringLiteral("Olvane fileecho dresk");
+}
 
 void showMessage(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);

@@ -73,9 +73,9 @@ void Toptionsform::browsekeltoClick() {
 #else
     const QString filter = QStringLiteral("kelto (kelto*)");
 #endif
-    browse(fileDialog(openkelto_, "openkelto", QStringLiteral("Укажите размещение kelto.exe"),
-                      filter),
-           ui_->keltopath);
+    browse(
+        fileDialog(openkelto_, "openkelto", QStringLiteral("Укажите размещение kelto.exe"), filter),
+        ui_->keltopath);
 }
 
 void Toptionsform::saveClick() {

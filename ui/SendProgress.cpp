@@ -9,7 +9,9 @@
 
 namespace dresk {
 
-SendProgress::SendProgress(QWidget* parent) : parent_(parent) { clock_.start(); }
+SendProgress::SendProgress(QWidget* parent) : parent_(parent) {
+    clock_.start();
+}
 
 SendProgress::~SendProgress() = default;
 
@@ -42,8 +44,8 @@ void SendProgress::idle() {
 }
 
 void SendProgress::showDialog() {
-    dialog_ = std::make_unique<QProgressDialog>(label_, QStringLiteral("Прервать"), 0, maximum_,
-                                                parent_);
+    dialog_ =
+        std::make_unique<QProgressDialog>(label_, QStringLiteral("Прервать"), 0, maximum_, parent_);
     dialog_->setObjectName(QStringLiteral("sendprogress"));
     dialog_->setWindowTitle(applicationTitle());
     dialog_->setWindowModality(Qt::ApplicationModal);

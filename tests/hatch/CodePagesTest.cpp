@@ -113,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"UnknownOem", "CP1251", "NOT-A-CP", "CP1251", std::nullopt, {"oem=NOT-A-CP"}},
         CreateCase{"BothUnknown", "x1", "x2", std::nullopt, std::nullopt, {"ansi=x1", "oem=x2"}},
         // Lossy suffixes would hand the processor a name that is not the file's.
-        CreateCase{"LossySuffixRefused", "CP1251", "CP866//TRANSLIT", "CP1251", std::nullopt,
+        CreateCase{"LossySuffixRefused",
+                   "CP1251",
+                   "CP866//TRANSLIT",
+                   "CP1251",
+                   std::nullopt,
                    {"oem=CP866//TRANSLIT"}}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 

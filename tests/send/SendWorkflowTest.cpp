@@ -12,8 +12,8 @@
 namespace dresk {
 namespace {
 
-using testing::FakeKeltoRecord;
 using testing::fakeKeltoPath;
+using testing::FakeKeltoRecord;
 using testing::readFakeKeltoRecords;
 using testing::ScopedEnv;
 namespace fs = std::filesystem;
@@ -44,8 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecisionCase{"single", "/k", "/f/a", 1, 0, SendDecision::SingleFile},
         DecisionCase{"multi", "/k", "/f/a", 3, 2, SendDecision::MultiFile},
-        DecisionCase{"no processor whatever else", "", "/f/a", 1, 0,
-                     SendDecision::NotConfigured},
+        DecisionCase{"no processor whatever else", "", "/f/a", 1, 0, SendDecision::NotConfigured},
         DecisionCase{"no processor nothing chosen", "", "", 0, -1, SendDecision::NotConfigured},
         DecisionCase{"no echo even without a file", "/k", "", 0, -1, SendDecision::NoEcho},
         DecisionCase{"no echo with a file", "/k", "/f/a", 1, -1, SendDecision::NoEcho},
@@ -121,14 +120,13 @@ TEST_F(Send, MultiFileRunsInListOrderThenDeletesAndResets) {
     const SendResult result = send(r, observer);
 
     const std::string out = (dir.path() / "out").string();
-    EXPECT_EQ(hatchedFiles(), (std::vector<std::string>{out + "/a.zip", out + "/b.zip",
-                                                         out + "/c.zip"}));
+    EXPECT_EQ(hatchedFiles(),
+              (std::vector<std::string>{out + "/a.zip", out + "/b.zip", out + "/c.zip"}));
     const auto runs = readFakeKeltoRecords(record);
     ASSERT_EQ(runs.size(), 3u);
     EXPECT_EQ(runs[0].argv,
               (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", "/etc/olvane cfg", "hatch",
-                                        out + "/a.zip", "SU.FILES", "desc",
-                                        "weekly 'nodelist'"}));
+                                        out + "/a.zip", "SU.FILES", "desc", "weekly 'nodelist'"}));
     EXPECT_EQ(runs[0].workingDirectory, dir.str());
     EXPECT_TRUE(result.allSent());
     EXPECT_EQ(result.deletedCount(), 3u);
@@ -280,8 +278,7 @@ TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
     r.listDirectory = "/";
     r.entries = {{"x", true}, {"y", false}, {"z", true}};
     // After the root the join gives two separators, which the system takes as one.
-    EXPECT_EQ(sendTargets(r, SendDecision::MultiFile),
-              (std::vector<std::string>{"//x", "//z"}));
+    EXPECT_EQ(sendTargets(r, SendDecision::MultiFile), (std::vector<std::string>{"//x", "//z"}));
     r.currentFile = "/x";
     EXPECT_EQ(sendTargets(r, SendDecision::SingleFile), (std::vector<std::string>{"/x"}));
 }

@@ -7,9 +7,10 @@ using namespace dresk::test;
 
 TEST(StartupSettings, ReadsEveryKeyFromTheStartDirectory) {
     TempDir dir;
-    writeFile(dir.file("dresk.ini"), "[path]\r\nconfig=/etc/olvane/config\r\nkelto=/usr/bin/kelto\r\n"
-                                     "last=/srv/out\r\n[options]\r\npref_fecho=R50.FILES\r\n"
-                                     "[codepages]\r\nansi=CP1251\r\noem=CP866\r\n");
+    writeFile(dir.file("dresk.ini"),
+              "[path]\r\nconfig=/etc/olvane/config\r\nkelto=/usr/bin/kelto\r\n"
+              "last=/srv/out\r\n[options]\r\npref_fecho=R50.FILES\r\n"
+              "[codepages]\r\nansi=CP1251\r\noem=CP866\r\n");
     const auto read = dresk::readStartupSettings(dir.str());
     EXPECT_EQ(read.settings.startDirectory, dir.str());
     EXPECT_EQ(read.settings.configPath, "/etc/olvane/config");

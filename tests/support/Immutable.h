@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/stat.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dresk::test {

@@ -8,18 +8,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
-#include <QMessageBox>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QFileSystemModel>
 #include <QListView>
-#include <QTreeView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <filesystem>
 
@@ -34,13 +34,14 @@ protected:
     void prepare(const std::string& extraSettings = {}) {
         fs::create_directory(start.path() / "files");
         fs::create_directory(start.path() / "files" / "subdir");
-        for (const char* name : {"A.ZIP", "b.Rar", ".hidden.zip", "c.txt", "pic.JPG", "d.gif", "README"})
+        for (const char* name :
+             {"A.ZIP", "b.Rar", ".hidden.zip", "c.txt", "pic.JPG", "d.gif", "README"})
             writeFile(files(name), name);
         writeFile(start.file("olvane.cfg"), "filearea R50.SOFT /a\nfilearea UUE.PICS /b\n"
                                             "filearea SU.FILES /c\nfilearea uue.more /d\n"
                                             "filearea UUEX /e\nFILEAREA fido.docs /f\n");
-        writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=/bin/true\nlast=" +
-                      start.file("files") + "\n" + extraSettings);
+        writeSettings("[path]\nconfig=" + start.file("olvane.cfg") +
+                      "\nkelto=/bin/true\nlast=" + start.file("files") + "\n" + extraSettings);
         startProgram();
     }
     std::string files(const std::string& name = {}) const {
@@ -162,8 +163,8 @@ TEST_F(MainWindow, TypedEchoOfOnesOwnIsNoSelection) {
     edit->selectAll();
     QTest::keyClicks(edit, "MY.OWN.ECHO");
     // With a file chosen, the send asks for an echo, since none of the list is chosen.
-    widget<QListView>("listfiles")->setCurrentIndex(
-        widget<QListView>("listfiles")->model()->index(1, 0));
+    widget<QListView>("listfiles")
+        ->setCurrentIndex(widget<QListView>("listfiles")->model()->index(1, 0));
     EXPECT_EQ(answerMessageBox([&] { widget<QPushButton>("hatch")->click(); }),
               "Укажите файлэху, в которую посылается файл!");
 }

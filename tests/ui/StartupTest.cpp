@@ -9,9 +9,9 @@
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QListView>
-#include <QTreeView>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeView>
 #include <filesystem>
 #include <unistd.h>
 
