@@ -1,6 +1,9 @@
 #include "ui/FileBrowser.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QStyle>
+#include <QAbstractFileIconProvider>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -65,8 +68,34 @@ QString nearestExistingDirectory(const QString& path) {
     return {};
 }
 
-DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
+namespace {
+
+// The tree shows folders with the style's folder icon. The toolkit's own provider works out
+// each entry's type from its contents, which reads files: in /proc or on a slow network
+// share that can block the window for good.
+class FolderIconProvider : public QAbstractFileIconProvider {
+public:
+    QIcon icon(IconType type) const override {
+        return type == Folder || type == Drive ? folder() : file();
+    }
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isDir() ? folder() : file();
+    }
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
+    }
+
+private:
+    static QIcon folder() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
+    static QIcon file() { return QApplication::style()->standardIcon(QStyle::SP_FileIcon); }
+};
+
+} // namespace
+
+DirectoryTree::DirectoryTree(QTreeView* view)
+    : QObject(view), view_(view), icons_(std::make_unique<FolderIconProvider>()) {
     model_ = new QFileSystemModel(this);
+    model_->setIconProvider(icons_.get());
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
     model_->setRootPath(QStringLiteral("/"));
     view_->setModel(model_);
@@ -100,6 +129,9 @@ DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
                 }
             });
 }
+
+// The model is a child of this object and goes after the provider it uses: let it go first.
+DirectoryTree::~DirectoryTree() { delete model_; }
 
 bool DirectoryTree::eventFilter(QObject* watched, QEvent* event) {
     // A view scrolls only once it has its size.
@@ -250,18 +282,29 @@ SortKey appendKey(const char* raw, std::size_t size, bool ascii, const QString& 
 // regard to case. Throws with the system's reason when dir cannot be read.
 QStringList listFiles(const QString& dir, const MaskMatcher& matcher) {
     const QByteArray encoded = QFile::encodeName(dir);
+    auto unreadable = [&dir](int error) {
+        return std::runtime_error(QStringLiteral("Не удаётся прочитать каталог %1: %2")
+                                      .arg(dir, QString::fromLocal8Bit(std::strerror(error)))
+                                      .toUtf8()
+                                      .toStdString());
+    };
     DIR* handle = ::opendir(encoded.constData());
-    if (handle == nullptr) {
-        const int error = errno;
-        throw std::runtime_error(QStringLiteral("Не удаётся прочитать каталог %1: %2")
-                                     .arg(dir, QString::fromLocal8Bit(std::strerror(error)))
-                                     .toUtf8()
-                                     .toStdString());
-    }
+    if (handle == nullptr)
+        throw unreadable(errno);
     std::vector<QString> names;
     std::vector<SortKey> order;
     std::vector<char16_t> folded;
-    while (const dirent* entry = ::readdir(handle)) {
+    // A directory may open and still refuse to be read; half a list would look complete.
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(handle);
+        if (entry == nullptr) {
+            if (const int error = errno; error != 0) {
+                ::closedir(handle);
+                throw unreadable(error);
+            }
+            break;
+        }
         bool directory = entry->d_type == DT_DIR;
         if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
             struct stat st {};

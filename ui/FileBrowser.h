@@ -7,7 +7,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QListView;
 class QStringListModel;
@@ -30,6 +32,7 @@ class DirectoryTree : public QObject {
     Q_OBJECT
 public:
     explicit DirectoryTree(QTreeView* view);
+    ~DirectoryTree() override;
 
     void setDrive(const QString& root);
     QString drive() const { return drive_; }
@@ -47,6 +50,7 @@ protected:
 private:
     void reveal();
     QTreeView* view_;
+    std::unique_ptr<QAbstractFileIconProvider> icons_;
     QFileSystemModel* model_;
     QString drive_;
     QString directory_;

@@ -233,8 +233,19 @@ void Tmainform::selectdriveChange() {
 
 void Tmainform::selectdirChange() {
     const QString dir = shownDirectory();
+    try {
+        fileList_->setDirectory(dir);
+    } catch (...) {
+        // The tree goes back to the directory the list still shows: a directory that cannot
+        // be read must not become the one remembered on closing, or every start would fail.
+        const QString listed = fileList_->directory();
+        if (!listed.isEmpty() && listed != dir) {
+            const QSignalBlocker blocker(tree_);
+            tree_->setDirectory(listed);
+        }
+        throw;
+    }
     lastOnDrive_.insert(tree_->drive(), dir);
-    fileList_->setDirectory(dir);
 }
 
 void Tmainform::filetypeChange() {

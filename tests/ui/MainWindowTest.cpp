@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QInputDialog>
@@ -320,6 +321,25 @@ TEST_F(MainWindow, ChoosingADriveShowsTheDirectoryLastShownOnIt) {
     drives->setCurrentIndex(drives->count() - 1);
     EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), other.file("inner"));
     EXPECT_EQ(shownFiles(), QStringList({"deeper.zip"}));
+}
+
+TEST_F(MainWindow, AnUnreadableDirectoryIsShownAsAnErrorAndNeverRemembered) {
+    // The mapped files of another process: the directory opens, but even root may not read it
+    // without being allowed to look into that process.
+    const QString locked = QStringLiteral("/proc/1/map_files");
+    if (!QDir(locked).exists() ||
+        !QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        GTEST_SKIP() << "no directory here that opens but cannot be read";
+    prepare();
+    auto* tree = widget<QTreeView>("selectdir");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    const QString error =
+        answerMessageBox([&] { tree->setCurrentIndex(model->index(locked)); });
+    EXPECT_TRUE(error.contains(locked)) << error.toStdString();
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), files());
+    EXPECT_EQ(shownFiles().size(), 7);
+    windows->mainform->close();
+    EXPECT_NE(settingsText().find("last=" + files() + "\n"), std::string::npos);
 }
 
 TEST(Volumes, APathBelongsToTheLongestRootHoldingIt) {
