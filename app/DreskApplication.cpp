@@ -43,11 +43,9 @@ Windows::Windows() {
     mainform->setDialogs(optionsform.get(), aboutform.get());
 }
 
-Windows::~Windows() {
-    // The dialogs are children of the main window; let the window destroy nothing twice.
-    aboutform.reset();
-    optionsform.reset();
-}
+// The dialogs are children of the main window and, declared after it, go before it: the
+// window has none of them left to destroy a second time.
+Windows::~Windows() = default;
 
 int runDresk(DreskApplication& app) {
     try {

@@ -33,26 +33,20 @@ void fillEchoSelector(QComboBox* selector, const EchoList& list, const QByteArra
         bytes << QByteArray(name.data(), static_cast<qsizetype>(name.size()));
         texts << fromAnsi(bytes.back(), pages);
     }
-    auto* standard = qobject_cast<QStandardItemModel*>(selector->model());
-    if (standard != nullptr && !texts.isEmpty() &&
-        selector->count() + texts.size() <= selector->maxCount()) {
-        // The items get their bytes before they are inserted, all at once as addItems does
-        // it: setting the bytes afterwards sent a change notice per item to the selector and
-        // its completer, which with ten thousand echoes showed in the start-up.
-        QList<QStandardItem*> items;
-        items.reserve(texts.size());
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            auto* item = new QStandardItem(texts[i]);
-            item->setData(bytes[i], kBytesRole);
-            items << item;
-        }
-        standard->invisibleRootItem()->insertRows(selector->count(), items);
-    } else {
-        const int first = selector->count();
-        selector->addItems(texts);
-        for (int i = 0; i < bytes.size(); ++i)
-            selector->setItemData(first + i, bytes[i], kBytesRole);
+    // The items get their bytes before they are inserted, all at once as addItems does it:
+    // setting the bytes afterwards sent a change notice per item to the selector and its
+    // completer, which with ten thousand echoes showed in the start-up. The selector keeps
+    // the standard model it was made with.
+    auto* model = static_cast<QStandardItemModel*>(selector->model());
+    QList<QStandardItem*> items;
+    items.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        auto* item = new QStandardItem(texts[i]);
+        item->setData(bytes[i], kBytesRole);
+        items << item;
     }
+    if (!items.isEmpty())
+        model->invisibleRootItem()->insertRows(selector->count(), items);
     selector->setUpdatesEnabled(true);
     selectPreferredEcho(selector, preferredEcho, pages);
 }

@@ -8,6 +8,7 @@
 #include "ui/FileBrowser.h"
 #include "ui/Messages.h"
 #include "ui/Options.h"
+#include "ui/PathBytes.h"
 #include "ui/SendProgress.h"
 #include "ui_Main_unit.h"
 
@@ -30,19 +31,11 @@ namespace dresk {
 
 namespace {
 
-std::string bytesOf(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString pathOf(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-
 std::string currentDirectoryBytes() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            return bytesOf(QDir::currentPath());
+            return pathBytes(QDir::currentPath());
         buffer.resize(buffer.size() * 2);
     }
     return buffer.data();
@@ -113,7 +106,7 @@ QString Tmainform::shownDirectory() const {
 }
 
 QString Tmainform::settingsPath() const {
-    return pathOf(SettingsFile::inDirectory(settings_.startDirectory).path());
+    return pathText(SettingsFile::inDirectory(settings_.startDirectory).path());
 }
 
 void Tmainform::connectHandlers() {
@@ -160,7 +153,7 @@ void Tmainform::FormCreate() {
     }
 
     if (!read.rememberedDirectory.empty()) {
-        QString dir = pathOf(read.rememberedDirectory);
+        QString dir = pathText(read.rememberedDirectory);
         const QFileInfo remembered(dir);
         if (!remembered.exists() && !remembered.isSymLink()) {
             // A directory removed since the last run gives way to its nearest existing parent.
@@ -176,14 +169,14 @@ void Tmainform::FormCreate() {
     ui_->fileecho->clear();
 
     if (!settings_.configPath.empty() && !settings_.processorPath.empty()) {
-        const EchoList list = EchoList::load(settings_.configPath, bytesOf(shownDirectory()));
+        const EchoList list = EchoList::load(settings_.configPath, pathBytes(shownDirectory()));
         fillEchoSelector(ui_->fileecho, list, QByteArray::fromStdString(settings_.preferredEcho),
                          pages_);
         if (!list.problems().empty()) {
             QStringList notes;
             for (const LoadProblem& problem : list.problems())
                 notes << QStringLiteral("%1 (%2)").arg(
-                    pathOf(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
+                    pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
             statusBar()->showMessage(
                 QStringLiteral("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
         }
@@ -192,7 +185,7 @@ void Tmainform::FormCreate() {
 
 void Tmainform::FormClose() {
     SettingsFile::inDirectory(settings_.startDirectory)
-        .write("path", "last", bytesOf(shownDirectory()));
+        .write("path", "last", pathBytes(shownDirectory()));
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
@@ -285,7 +278,7 @@ void Tmainform::callhelpClick() {
     // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
     // file URL reads as a host name.
     const QString helpPath =
-        QDir(pathOf(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"));
+        QDir(pathText(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"));
     if (!QFileInfo(helpPath).isFile()) {
         statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.").arg(helpPath));
         return;
@@ -303,16 +296,16 @@ void Tmainform::hatchClick() {
     request.processorPath = settings_.processorPath;
     request.configPath = settings_.configPath;
     request.preferredEcho = settings_.preferredEcho;
-    request.currentFile = bytesOf(fileList_->currentFilePath());
+    request.currentFile = pathBytes(fileList_->currentFilePath());
     request.selectedCount = fileList_->selectedCount();
     for (int row = 0; row < fileList_->count(); ++row)
-        request.entries.push_back({bytesOf(fileList_->entry(row)), fileList_->isSelected(row)});
-    request.listDirectory = bytesOf(fileList_->directory());
+        request.entries.push_back({pathBytes(fileList_->entry(row)), fileList_->isSelected(row)});
+    request.listDirectory = pathBytes(fileList_->directory());
     request.echoIndex = selectedEchoIndex(ui_->fileecho);
     request.echoName = currentEchoBytes();
     request.deleteAfterSend = ui_->rmaftersend->isChecked();
     request.keepEchoSettings = ui_->optsave->isChecked();
-    request.workingDirectory = bytesOf(shownDirectory());
+    request.workingDirectory = pathBytes(shownDirectory());
 
     const SendDecision decision = decide(request);
     switch (decision) {
@@ -348,11 +341,11 @@ void Tmainform::hatchClick() {
         SendProgress progress(this);
         result = performSend(request, decision, composer, progress);
     } catch (const UnrepresentablePath& refused) {
-        showMessage(this,
-                    QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
-                                   "странице %2 нет некоторых его символов. Ничего не "
-                                   "отправлено.")
-                        .arg(pathOf(refused.filePath()), QString::fromStdString(pages_.oemName())));
+        showMessage(
+            this, QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
+                                 "странице %2 нет некоторых его символов. Ничего не "
+                                 "отправлено.")
+                      .arg(pathText(refused.filePath()), QString::fromStdString(pages_.oemName())));
         return;
     }
 
@@ -381,7 +374,7 @@ void Tmainform::hatchClick() {
         for (const FileResult& file : result.files) {
             if (file.run.succeeded())
                 continue;
-            QString line = QStringLiteral("%1 — %2").arg(pathOf(file.path), failureReason(file));
+            QString line = QStringLiteral("%1 — %2").arg(pathText(file.path), failureReason(file));
             QString output = QString::fromLocal8Bit(file.run.outputTail).trimmed();
             if (output.size() > 400)
                 output = QStringLiteral("…") + output.right(400);

@@ -2,21 +2,12 @@
 
 #include "settings/SettingsFile.h"
 #include "ui/Messages.h"
+#include "ui/PathBytes.h"
 #include "ui_Options.h"
 
-#include <QFile>
 #include <QFileDialog>
 
 namespace dresk {
-
-namespace {
-std::string bytesOf(const QString& text) {
-    return QFile::encodeName(text).toStdString();
-}
-QString textOf(const std::string& bytes) {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
-} // namespace
 
 Toptionsform::Toptionsform(std::string startDirectory, QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::Toptionsform>()),
@@ -38,8 +29,8 @@ Toptionsform::~Toptionsform() = default;
 
 void Toptionsform::FormCreate() {
     const auto file = SettingsFile::inDirectory(startDirectory_);
-    ui_->configpath->setText(textOf(file.read("path", "config")));
-    ui_->keltopath->setText(textOf(file.read("path", "kelto")));
+    ui_->configpath->setText(pathText(file.read("path", "config")));
+    ui_->keltopath->setText(pathText(file.read("path", "kelto")));
 }
 
 // The file dialogs are made on first use: building one costs more than the rest of the
@@ -86,8 +77,8 @@ void Toptionsform::saveClick() {
         return;
     }
     auto file = SettingsFile::inDirectory(startDirectory_);
-    file.write("path", "config", bytesOf(ui_->configpath->text()));
-    file.write("path", "kelto", bytesOf(ui_->keltopath->text()));
+    file.write("path", "config", pathBytes(ui_->configpath->text()));
+    file.write("path", "kelto", pathBytes(ui_->keltopath->text()));
     accept();
 }
 

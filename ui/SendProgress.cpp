@@ -1,6 +1,7 @@
 #include "ui/SendProgress.h"
 
 #include "ui/Messages.h"
+#include "ui/PathBytes.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,7 @@ SendProgress::~SendProgress() = default;
 void SendProgress::starting(std::size_t index, std::size_t count, const std::string& path) {
     value_ = static_cast<int>(index);
     maximum_ = static_cast<int>(count);
-    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+    const QString name = QFileInfo(pathText(path)).fileName();
     label_ = QStringLiteral("Отправляется файл %1 из %2:\n%3").arg(index + 1).arg(count).arg(name);
     if (dialog_) {
         dialog_->setLabelText(label_);
