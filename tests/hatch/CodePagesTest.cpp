@@ -1,6 +1,8 @@
 #include "hatch/CodePages.h"
 
+#include "support/Privet.h"
 #include <clocale>
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -9,12 +11,7 @@
 namespace dresk {
 namespace {
 
-// "Привет" in the code pages the tests use, written out so that the expectations do not
-// come from the converter under test.
-const std::string kPrivetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-const std::string kPrivetCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
-const std::string kPrivetCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
-const std::string kEuroUtf8 = "\xE2\x82\xAC";
+using namespace dresk::test;
 
 struct ConversionCase {
     const char* name;

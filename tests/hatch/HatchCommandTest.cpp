@@ -1,5 +1,7 @@
 #include "hatch/HatchCommand.h"
 
+#include "support/Privet.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -7,10 +9,7 @@
 namespace dresk {
 namespace {
 
-const std::string kPrivetUtf8 = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82";
-const std::string kPrivetCp1251 = "\xCF\xF0\xE8\xE2\xE5\xF2";
-const std::string kPrivetCp866 = "\x8F\xE0\xA8\xA2\xA5\xE2";
-const std::string kEuroUtf8 = "\xE2\x82\xAC";
+using namespace dresk::test;
 
 const std::string kProcessor = "/opt/fido tools/kelto";
 const std::string kConfig = "/etc/fido/kelto.cfg";
