@@ -5,6 +5,8 @@
 #include "ui/Messages.h"
 #include "ui/Options.h"
 
+#include "dresk_version.h"
+
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -14,7 +16,7 @@ namespace dresk {
 
 DreskApplication::DreskApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("dresk"));
-    setApplicationVersion(QStringLiteral("1.0.0"));
+    setApplicationVersion(QStringLiteral(DRESK_VERSION));
     setQuitOnLastWindowClosed(true);
     // The program speaks Russian whatever the locale; the toolkit's own dialogs (file
     // choosers, input boxes) should too, where the translations are installed.

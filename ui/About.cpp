@@ -2,6 +2,7 @@
 
 #include "ui_About.h"
 
+#include <QCoreApplication>
 #include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -30,7 +31,8 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
                                             "в файлэхи с помощью файлэхопроцессора kelto,\n"
                                             "входящего в состав пакета Olvane.\n"
                                             "\n"
-                                            "dresk, версия 1.0 — сделано для сисопов FidoNet."));
+                                            "dresk, версия %1 — сделано для сисопов FidoNet.")
+                                 .arg(QCoreApplication::applicationVersion()));
     QTextCursor everything(ui_->about->document());
     everything.select(QTextCursor::Document);
     QTextBlockFormat centred;
