@@ -1,20 +1,12 @@
 #include "ui/FileBrowser.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QStyle>
-#include <QAbstractFileIconProvider>
-#include <QEvent>
 #include <QFileInfo>
-#include <QFileSystemModel>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStorageInfo>
 #include <QStringListModel>
-#include <QTimer>
-#include <QTreeView>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,153 +16,6 @@
 #include <vector>
 
 namespace dresk {
-
-QStringList volumeRoots() {
-    QStringList roots{QStringLiteral("/")};
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        // Real file systems live on a device; proc, sysfs, cgroups and the like do not.
-        // Package images (squashfs) and files bound into place are no places for files
-        // to hatch either.
-        if (!volume.device().startsWith("/dev/") || volume.fileSystemType() == "squashfs")
-            continue;
-        const QString root = volume.rootPath();
-        if (!QFileInfo(root).isDir())
-            continue;
-        if (!roots.contains(root))
-            roots << root;
-    }
-    return roots;
-}
-
-QString volumeOf(const QString& path, const QStringList& roots) {
-    QString best = QStringLiteral("/");
-    for (const QString& root : roots) {
-        const bool holds =
-            path == root || path.startsWith(root.endsWith('/') ? root : root + QLatin1Char('/'));
-        if (holds && root.size() > best.size())
-            best = root;
-    }
-    return best;
-}
-
-QString nearestExistingDirectory(const QString& path) {
-    QString dir = QDir::cleanPath(path);
-    while (!dir.isEmpty()) {
-        if (QFileInfo(dir).isDir())
-            return dir;
-        if (dir == QLatin1String("/"))
-            break;
-        const qsizetype slash = dir.lastIndexOf('/');
-        dir = slash <= 0 ? QStringLiteral("/") : dir.left(slash);
-    }
-    return {};
-}
-
-namespace {
-
-// The tree shows folders with the style's folder icon. The toolkit's own provider works out
-// each entry's type from its contents, which reads files: in /proc or on a slow network
-// share that can block the window for good.
-class FolderIconProvider : public QAbstractFileIconProvider {
-public:
-    QIcon icon(IconType type) const override {
-        return type == Folder || type == Drive ? folder() : file();
-    }
-    QIcon icon(const QFileInfo& info) const override {
-        return info.isDir() ? folder() : file();
-    }
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
-    }
-
-private:
-    static QIcon folder() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
-    static QIcon file() { return QApplication::style()->standardIcon(QStyle::SP_FileIcon); }
-};
-
-} // namespace
-
-DirectoryTree::DirectoryTree(QTreeView* view)
-    : QObject(view), view_(view), icons_(std::make_unique<FolderIconProvider>()) {
-    model_ = new QFileSystemModel(this);
-    model_->setIconProvider(icons_.get());
-    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    model_->setRootPath(QStringLiteral("/"));
-    view_->setModel(model_);
-    for (int column = 1; column < model_->columnCount(); ++column)
-        view_->hideColumn(column);
-    view_->setHeaderHidden(true);
-    view_->installEventFilter(this);
-
-    // Directories are read in the background and their rows come in bit by bit; until the
-    // user takes over, each batch is a chance to open the way to the shown directory.
-    revealTimer_.setSingleShot(true);
-    revealTimer_.setInterval(0);
-    connect(&revealTimer_, &QTimer::timeout, this, &DirectoryTree::reveal);
-    auto again = [this] {
-        if (revealing_)
-            revealTimer_.start();
-    };
-    connect(model_, &QFileSystemModel::directoryLoaded, this, again);
-    connect(model_, &QAbstractItemModel::rowsInserted, this, again);
-    connect(model_, &QAbstractItemModel::layoutChanged, this, again);
-
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (settingCurrent_ || !current.isValid())
-                    return;
-                revealing_ = false;
-                const QString path = model_->filePath(current);
-                if (path != directory_) {
-                    directory_ = path;
-                    emit directoryChanged();
-                }
-            });
-}
-
-// The model is a child of this object and goes after the provider it uses: let it go first.
-DirectoryTree::~DirectoryTree() { delete model_; }
-
-bool DirectoryTree::eventFilter(QObject* watched, QEvent* event) {
-    // A view scrolls only once it has its size.
-    if (watched == view_ && event->type() == QEvent::Show && revealing_)
-        revealTimer_.start();
-    return QObject::eventFilter(watched, event);
-}
-
-void DirectoryTree::setDrive(const QString& root) {
-    drive_ = root;
-    // The system root is shown as the top of the tree; another volume shows its folders.
-    view_->setRootIndex(root == QLatin1String("/") ? QModelIndex() : model_->index(root));
-}
-
-void DirectoryTree::setDirectory(const QString& dir) {
-    const QString clean = QDir::cleanPath(dir);
-    if (!QFileInfo(clean).isDir())
-        throw std::runtime_error(
-            QStringLiteral("Каталог %1 недоступен.").arg(clean).toUtf8().toStdString());
-    const bool changed = clean != directory_;
-    directory_ = clean;
-    revealing_ = true;
-    reveal();
-    if (changed)
-        emit directoryChanged();
-}
-
-void DirectoryTree::reveal() {
-    // Open every directory on the way down, select the shown one and bring it into view.
-    for (QString way = directory_; way != drive_ && way.size() > 1;) {
-        way = way.left(std::max<qsizetype>(1, way.lastIndexOf(QLatin1Char('/'))));
-        view_->expand(model_->index(way));
-    }
-    const QModelIndex index = model_->index(directory_);
-    settingCurrent_ = true;
-    view_->setCurrentIndex(index);
-    settingCurrent_ = false;
-    view_->scrollTo(index, QAbstractItemView::PositionAtCenter);
-}
 
 FileList::FileList(QListView* view) : view_(view), model_(new QStringListModel(view)) {
     view_->setModel(model_);

@@ -1,63 +1,16 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <functional>
 #include <memory>
 
-class QAbstractFileIconProvider;
-class QFileSystemModel;
 class QListView;
 class QStringListModel;
-class QTreeView;
 
 namespace dresk {
-
-// Roots of the mounted volumes that hold real file systems, "/" first: what stands for
-// the drives of the drive selector.
-QStringList volumeRoots();
-
-// The root among roots that holds path (the longest one that is a prefix of it).
-QString volumeOf(const QString& path, const QStringList& roots);
-
-// The nearest directory at or above path that exists; empty when none does.
-QString nearestExistingDirectory(const QString& path);
-
-// The directory tree: shows the directories of one volume and the directory chosen in it.
-class DirectoryTree : public QObject {
-    Q_OBJECT
-public:
-    explicit DirectoryTree(QTreeView* view);
-    ~DirectoryTree() override;
-
-    void setDrive(const QString& root);
-    QString drive() const { return drive_; }
-
-    // Shows and selects dir; reports directoryChanged when it differs from the shown one.
-    void setDirectory(const QString& dir);
-    QString directory() const { return directory_; }
-
-signals:
-    void directoryChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void reveal();
-    QTreeView* view_;
-    std::unique_ptr<QAbstractFileIconProvider> icons_;
-    QFileSystemModel* model_;
-    QString drive_;
-    QString directory_;
-    bool settingCurrent_ = false;
-    bool revealing_ = false;
-    QTimer revealTimer_;
-};
 
 // The file list: the files of one directory (hidden ones too), matching a mask, sorted by
 // name without regard to case; several may be selected, one has the focus.

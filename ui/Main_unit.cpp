@@ -4,12 +4,14 @@
 #include "hatch/SendWorkflow.h"
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
+#include "ui/DirectoryTree.h"
 #include "ui/EchoSelector.h"
 #include "ui/FileBrowser.h"
 #include "ui/Messages.h"
 #include "ui/Options.h"
 #include "ui/PathBytes.h"
 #include "ui/SendProgress.h"
+#include "ui/Volumes.h"
 #include "ui_Main_unit.h"
 
 #include <QCloseEvent>

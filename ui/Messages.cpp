@@ -19,7 +19,10 @@ void showStandardError(QWidget* parent, const QString& text) {
 }
 
 void showStandardError(QWidget* parent, const std::exception& error) {
-    showStandardError(parent, QString::fromUtf8(error.what()));
+    if (const auto* shown = dynamic_cast<const UserError*>(&error))
+        showStandardError(parent, shown->text());
+    else // the core's own texts, such as "Unable to write to <path>", hold the path's bytes
+        showStandardError(parent, QString::fromLocal8Bit(error.what()));
 }
 
 } // namespace dresk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <exception>
 #include <utility>
@@ -7,6 +8,20 @@
 class QWidget;
 
 namespace dresk {
+
+// An error meant for the user, in the words shown to them; the standard error display shows
+// its text. Errors of the core carry their own types and become one of these, or a message,
+// at the window's edge.
+class UserError : public std::exception {
+public:
+    explicit UserError(QString text) : text_(std::move(text)), utf8_(text_.toUtf8()) {}
+    const QString& text() const { return text_; }
+    const char* what() const noexcept override { return utf8_.constData(); }
+
+private:
+    QString text_;
+    QByteArray utf8_;
+};
 
 // The title of the task-bar button and the caption of every message box.
 QString applicationTitle();

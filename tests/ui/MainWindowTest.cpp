@@ -2,6 +2,7 @@
 
 #include "support/Immutable.h"
 #include "ui/FileBrowser.h"
+#include "ui/Volumes.h"
 
 #include <QAction>
 #include <QApplication>

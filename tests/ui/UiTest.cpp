@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <unistd.h>
@@ -50,13 +52,46 @@ void whileModal(const std::function<void()>& action, const std::function<void(T*
 
 } // namespace
 
+MessageBoxAnswerer::MessageBoxAnswerer(Chooser choose) : choose_(std::move(choose)) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [this] { answer(); });
+    timer->start();
+    timer_.reset(timer);
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() = default;
+
+void MessageBoxAnswerer::answer() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible())
+        return;
+    texts_ << box->text();
+    QAbstractButton* button = choose_ ? choose_(*box) : nullptr;
+    if (button == nullptr)
+        button = box->button(QMessageBox::Ok);
+    if (button == nullptr)
+        button = box->defaultButton();
+    if (button == nullptr && !box->buttons().isEmpty())
+        button = box->buttons().first();
+    if (button != nullptr)
+        button->click();
+    else
+        box->reject();
+}
+
 QString UiTest::answerMessageBox(const std::function<void()>& action) {
-    QString text;
-    whileModal<QMessageBox>(action, [&](QMessageBox* box) {
-        text = box->text();
-        box->button(QMessageBox::Ok)->click();
-    });
-    return text;
+    MessageBoxAnswerer answerer;
+    action();
+    // A box opened with open() rather than exec() is still up once action has returned.
+    QTest::qWait(0);
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+    return answerer.texts().join(QStringLiteral("\n\n"));
+}
+
+bool UiTest::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+    MessageBoxAnswerer answerer;
+    return QTest::qWaitFor(done, timeoutMs);
 }
 
 QString UiTest::closeModal(const std::function<void()>& action, bool accept) {

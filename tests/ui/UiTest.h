@@ -7,14 +7,37 @@
 #include "ui/Options.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
+class QAbstractButton;
 class QDialog;
+class QMessageBox;
 
 namespace dresk::test {
+
+// Answers every modal message box that comes up while it lives and keeps their texts, so
+// that a second box (or one nobody expected) can never hold a test up. choose picks the
+// button to press; by default the OK or the default button.
+class MessageBoxAnswerer {
+public:
+    using Chooser = std::function<QAbstractButton*(QMessageBox&)>;
+    explicit MessageBoxAnswerer(Chooser choose = {});
+    ~MessageBoxAnswerer();
+    MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+    MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+
+    const QStringList& texts() const { return texts_; }
+
+private:
+    void answer();
+    Chooser choose_;
+    QStringList texts_;
+    std::unique_ptr<QObject> timer_;
+};
 
 // A test of the windows, driven for real on the offscreen platform, in a fresh start
 // directory that is the current directory while the windows are created.
@@ -30,9 +53,12 @@ protected:
     // Creates the three windows as the program does; the main window is shown.
     Windows& startProgram();
 
-    // Runs action, which is expected to open a modal message box; presses its OK button
-    // and returns its text (empty when no box came up).
+    // Runs action and answers every message box that comes up meanwhile, pressing its OK
+    // (or default) button; returns their texts joined by blank lines, empty when none came.
     static QString answerMessageBox(const std::function<void()>& action);
+
+    // Waits, answering message boxes as above, until done() holds; false after timeoutMs.
+    static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
     // Closes the modal dialog that comes up during action with the given result and
     // returns its window title (empty when none came up).

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <memory>
+
+class QAbstractFileIconProvider;
+class QFileSystemModel;
+class QTreeView;
+
+namespace dresk {
+
+// The directory tree: shows the directories of one volume and the directory chosen in it.
+class DirectoryTree : public QObject {
+    Q_OBJECT
+public:
+    explicit DirectoryTree(QTreeView* view);
+    ~DirectoryTree() override;
+
+    void setDrive(const QString& root);
+    QString drive() const { return drive_; }
+
+    // Shows and selects dir; reports directoryChanged when it differs from the shown one.
+    void setDirectory(const QString& dir);
+    QString directory() const { return directory_; }
+
+signals:
+    void directoryChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void reveal();
+    QTreeView* view_;
+    std::unique_ptr<QAbstractFileIconProvider> icons_;
+    QFileSystemModel* model_;
+    QString drive_;
+    QString directory_;
+    bool settingCurrent_ = false;
+    bool revealing_ = false;
+    QTimer revealTimer_;
+};
+
+} // namespace dresk
