@@ -78,7 +78,7 @@ CodePages CodePages::create(const std::string& ansiName, const std::string& oemN
                             std::vector<std::string>* problems) {
     std::string ansi = resolve(ansiName, "ansi", problems);
     std::string oem = resolve(oemName, "oem", problems);
-    return CodePages(std::move(ansi), std::move(oem));
+    return CodePages(std::move(ansi), std::move(oem), localeCodeSet());
 }
 
 std::string CodePages::localeCodeSet() {
@@ -94,6 +94,10 @@ std::string CodePages::localeCodeSet() {
 
 std::optional<std::string> CodePages::ansiToOem(std::string_view text) const {
     return convertCodePage(text, ansi_, oem_);
+}
+
+std::optional<std::string> CodePages::pathToOem(std::string_view path) const {
+    return convertCodePage(path, fileSystem_, oem_);
 }
 
 std::optional<std::string> CodePages::ansiToUtf8(std::string_view text) const {

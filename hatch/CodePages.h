@@ -7,9 +7,13 @@
 
 namespace dresk {
 
-// Converts between the two code pages of the program's texts: "ANSI" for settings,
-// descriptions and echo names, "OEM" for file paths handed to the processor, and UTF-8
-// for the windows. Conversions go through iconv.
+// Converts between the code sets of the program's texts. File and directory paths are bytes
+// in the file system's code set, which is the locale's; the processor gets them in "OEM".
+// Descriptions are typed text and go to the processor in "ANSI". Echo names keep the bytes
+// of the configuration, and paths read from dresk.ini the bytes written there. The windows
+// decode all of these to show them and never send what they decoded. Conversions go
+// through iconv; between two spellings of one code set nothing is converted, so bytes that
+// are not even valid in it pass exactly.
 class CodePages {
 public:
     // A name that iconv does not know is replaced by the locale's code set; each such
@@ -22,16 +26,21 @@ public:
 
     const std::string& ansiName() const { return ansi_; }
     const std::string& oemName() const { return oem_; }
+    const std::string& fileSystemName() const { return fileSystem_; }
 
     // Nothing when a character cannot be represented in the target code page.
     std::optional<std::string> ansiToOem(std::string_view text) const;
+    // A path of the file system for the processor: from the locale's code set to "OEM".
+    std::optional<std::string> pathToOem(std::string_view path) const;
     std::optional<std::string> ansiToUtf8(std::string_view text) const;
     std::optional<std::string> utf8ToAnsi(std::string_view text) const;
 
 private:
-    CodePages(std::string ansi, std::string oem) : ansi_(std::move(ansi)), oem_(std::move(oem)) {}
+    CodePages(std::string ansi, std::string oem, std::string fileSystem)
+        : ansi_(std::move(ansi)), oem_(std::move(oem)), fileSystem_(std::move(fileSystem)) {}
     std::string ansi_;
     std::string oem_;
+    std::string fileSystem_;
 };
 
 // Converts text from one iconv code set to another; nothing when a character has no place

@@ -71,8 +71,9 @@ HatchCommand HatchComposer::compose(const std::string& filePath, const std::stri
     args.emplace_back("hatch");
 
     // The processor opens the file, so its path must be in the code page the processor
-    // reads; a path that cannot be written there would name another file or none.
-    auto oemPath = pages_.ansiToOem('"' + filePath + '"');
+    // reads; a path that cannot be written there would name another file or none. The path
+    // comes as the file system spells it, in the locale's code set.
+    auto oemPath = pages_.pathToOem('"' + filePath + '"');
     if (!oemPath) {
         throw UnrepresentablePath(filePath);
     }

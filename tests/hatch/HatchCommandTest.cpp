@@ -130,11 +130,13 @@ INSTANTIATE_TEST_SUITE_P(
                      quoted("/srv/" + kPrivetCp866 + ".zip"), "ECHO", "desc", quoted(kPrivetUtf8)},
                     {kProcessor, "-q", "-c", kConfig, "hatch", "/srv/" + kPrivetCp866 + ".zip",
                      "ECHO", "desc", kPrivetUtf8}},
-        ComposeCase{"CyrillicFromCp1251",
+        // The classic Russian pair on a UTF-8 system: the path is converted from the file
+        // system's code set, not from the descriptions' one.
+        ComposeCase{"RussianPairOnAUtf8System",
                     "CP1251",
                     "CP866",
                     kConfig,
-                    "/srv/" + kPrivetCp1251 + ".zip",
+                    "/srv/" + kPrivetUtf8 + ".zip",
                     "ECHO",
                     kPrivetCp1251,
                     {kProcessor, "-q -c " + kConfig, "hatch",
@@ -142,6 +144,19 @@ INSTANTIATE_TEST_SUITE_P(
                      quoted(kPrivetCp1251)},
                     {kProcessor, "-q", "-c", kConfig, "hatch", "/srv/" + kPrivetCp866 + ".zip",
                      "ECHO", "desc", kPrivetCp1251}},
+        // A name unpacked from an old archive, not valid in the system's code set: with no
+        // conversion asked for, its bytes pass exactly.
+        ComposeCase{
+            "InvalidNameWithoutConversionPassesExactly",
+            "",
+            "",
+            kConfig,
+            "/srv/" + kPrivetCp866 + ".zip",
+            "ECHO",
+            "",
+            {kProcessor, "-q -c " + kConfig, "hatch", quoted("/srv/" + kPrivetCp866 + ".zip"),
+             "ECHO"},
+            {kProcessor, "-q", "-c", kConfig, "hatch", "/srv/" + kPrivetCp866 + ".zip", "ECHO"}},
         // A description the OEM code page could not hold is fine, since it is not converted.
         ComposeCase{"DescriptionNotConverted",
                     "UTF-8",
