@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a user gets: the program, the
-# desktop entry with its launcher and icon, the help file; then runs the launcher with a
-# stand-in for dresk to see where it starts dresk and what it leaves in the user's folder.
+# desktop entry with its launcher and icon, the HTML manual and the help file, and the paths
+# the program is built to find its manual by; then runs the launcher with a stand-in for dresk
+# to see where it starts dresk and what it leaves in the user's folder.
 #
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1)
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS
+# HELP_PATHS is the test program that prints the paths of dresk_paths.h.
 set -euo pipefail
 
-cmake=$1 build=$2 source=$3 expect_help=$4
+cmake=$1 build=$2 source=$3 expect_help=$4 version=$5 help_paths=$6
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -90,6 +92,46 @@ if [ -f "$svg" ]; then
     fi
 else
     fail "icon $svg is missing"
+fi
+
+# ---- The HTML manual -------------------------------------------------------------------------
+html=$prefix/share/doc/dresk/html
+check_manual() { # check_manual DIR WHAT: DIR holds the pages of docs/help as written
+    local dir=$1 what=$2 page target
+    [ -f "$dir/index.html" ] || fail "$what: $dir/index.html is missing"
+    for page in "$source"/docs/help/*.html "$source"/docs/help/*.css; do
+        cmp -s "$page" "$dir/$(basename "$page")" ||
+            fail "$what: $(basename "$page") is missing or differs from docs/help"
+    done
+    # The files of the compiled help alone stay out.
+    for page in "$dir"/*.hhc "$dir"/*.hhp; do
+        [ ! -e "$page" ] || fail "$what: holds $(basename "$page")"
+    done
+    # Every link from page to page, stylesheet or picture leads to a file that is there.
+    while IFS= read -r target; do
+        target=${target#*=\"} target=${target%\"} target=${target%%#*}
+        case $target in
+        '' | *:*) continue ;; # within the page, or to the web
+        esac
+        [ -f "$dir/$target" ] || fail "$what: a page links to $target, which is missing"
+    done < <(grep -ohE '(href|src)="[^"]*"' "$dir"/*.html | sort -u)
+}
+check_manual "$html" "installed manual"
+check_manual "$build/help/html" "manual in the build tree"
+
+# The program finds the manual by these paths: the build tree's, the installed one in the
+# configured prefix, and the installed one relative to bin/ wherever the tree was installed.
+mapfile -d '' -t paths < <("$help_paths")
+if [ ${#paths[@]} -eq 3 ]; then
+    [ "$(readlink -f "${paths[0]}")" = "$(readlink -f "$build/help/html")" ] ||
+        fail "DRESK_HTML_HELP_BUILD_DIR is '${paths[0]}', not the build tree's manual"
+    configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    [ "${paths[1]}" = "$configured/share/doc/dresk/html" ] ||
+        fail "DRESK_HTML_HELP_INSTALL_DIR is '${paths[1]}', not $configured/share/doc/dresk/html"
+    [ "$(readlink -f "$prefix/bin/${paths[2]}")" = "$(readlink -f "$html")" ] ||
+        fail "DRESK_HTML_HELP_FROM_BINDIR '${paths[2]}' does not lead from bin/ to the installed manual"
+else
+    fail "$help_paths printed ${#paths[@]} paths, not 3"
 fi
 
 # ---- The help file ---------------------------------------------------------------------------
