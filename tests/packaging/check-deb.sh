@@ -85,6 +85,9 @@ if grep -q -e '/usr/local' -e 'CMakeFiles' "$tmp/contents"; then
 fi
 
 dpkg-deb -x "$deb" "$tmp/root"
+# "Open with" hands the files to the launcher.
+grep -qxF 'Exec=dresk-launcher %F' "$tmp/root/usr/share/applications/dresk.desktop" ||
+    fail "the packaged desktop entry does not run 'dresk-launcher %F'"
 # The program finds the packaged manual relative to where it lies, whatever prefix the build
 # tree was configured with.
 mapfile -d '' -t paths < <("$help_paths")

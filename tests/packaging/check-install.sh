@@ -2,7 +2,7 @@
 # Installs the build into a scratch prefix and checks what a user gets: the program, the
 # desktop entry with its launcher and icon, the HTML manual and the help file, and the paths
 # the program is built to find its manual by; then runs the launcher with a stand-in for dresk
-# to see where it starts dresk and what it leaves in the user's folder.
+# to see where it starts dresk, with which arguments, and what it leaves in the user's folder.
 #
 #   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS
 # HELP_PATHS is the test program that prints the paths of dresk_paths.h.
@@ -73,6 +73,20 @@ if [ -f "$entry" ]; then
     program=${exec_line%% *}
     [ "$program" = dresk-launcher ] || fail "desktop entry: Exec starts '$program', not dresk-launcher"
     [ -x "$prefix/bin/$program" ] || fail "desktop entry: Exec names $program, which bin/ lacks"
+    # The files picked in the file manager ("Open with") reach dresk as local paths.
+    [ "$exec_line" = 'dresk-launcher %F' ] || fail "desktop entry: Exec is '$exec_line', not 'dresk-launcher %F'"
+    types=";$(value MimeType)"
+    for type in application/zip application/x-7z-compressed application/vnd.rar application/x-arj \
+        application/x-lha application/gzip application/x-tar; do
+        case $types in
+        *";$type;"*) ;;
+        *) fail "desktop entry: MimeType lacks $type" ;;
+        esac
+    done
+    # dresk is no handler for every file there is.
+    case $types in
+    *';application/octet-stream;'*) fail "desktop entry: MimeType claims application/octet-stream" ;;
+    esac
     icon=$(value Icon)
     [ "$icon" = dresk ] || fail "desktop entry: Icon is '$icon', not dresk"
 else
@@ -194,10 +208,15 @@ expect_help_link() { # expect_help_link DIR: DIR/dresk.chm is a link to the inst
         fail "launcher: $1/dresk.chm leads to '$(readlink -f "$1/dresk.chm")', not $real_chm"
 }
 
-# First start: the folder is made under ~/.config, the help is linked, arguments pass through.
+# First start: the folder is made under ~/.config, the help is linked, arguments pass through;
+# a file named relative to where the launcher was started is named in full, since dresk starts
+# elsewhere.
 home=$tmp/home1
-launch "$home" - 'two words' -x || fail "launcher failed on the first start"
-expect_started_in "$home/.config/dresk" 'two words' -x
+mkdir -p "$tmp/files"
+(cd "$tmp/files" && launch "$home" - 'two words' -x "$tmp/full path.zip" '' sub/a.zip) ||
+    fail "launcher failed on the first start"
+expect_started_in "$home/.config/dresk" "$tmp/files/two words" -x "$tmp/full path.zip" '' \
+    "$tmp/files/sub/a.zip"
 expect_help_link "$home/.config/dresk"
 
 # Later starts keep the user's settings and a help file of the user's own.
