@@ -70,6 +70,7 @@ has -rwxr-xr-x ./usr/bin/dresk
 has -rwxr-xr-x ./usr/bin/dresk-launcher
 has -rw-r--r-- ./usr/share/applications/dresk.desktop
 has -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/dresk.svg
+has -rw-r--r-- ./usr/share/metainfo/org.example.dresk.metainfo.xml
 for page in "$source"/docs/help/*.html "$source"/docs/help/*.css; do
     has -rw-r--r-- "./usr/share/doc/dresk/html/$(basename "$page")"
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a user gets: the program, the
-# desktop entry with its launcher and icon, the HTML manual and the help file, and the paths
-# the program is built to find its manual by; then runs the launcher with a stand-in for dresk
-# to see where it starts dresk, with which arguments, and what it leaves in the user's folder.
+# desktop entry with its launcher and icon, the AppStream metainfo, the HTML manual and the
+# help file, and the paths the program is built to find its manual by; then runs the launcher
+# with a stand-in for dresk to see where it starts dresk, with which arguments, and what it
+# leaves in the user's folder.
 #
 #   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS
 # HELP_PATHS is the test program that prints the paths of dresk_paths.h.
@@ -106,6 +107,47 @@ if [ -f "$svg" ]; then
     fi
 else
     fail "icon $svg is missing"
+fi
+
+# ---- The AppStream metainfo -------------------------------------------------------------------
+metainfo=$prefix/share/metainfo/org.example.dresk.metainfo.xml
+if [ -f "$metainfo" ]; then
+    if command -v appstreamcli >/dev/null; then
+        report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+        # The tree as a whole: the file named after the component, its desktop entry there.
+        report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) ||
+            fail "appstreamcli validate-tree: $report"
+    else
+        echo "note: appstreamcli is not installed (appstream); metainfo not validated"
+    fi
+    element() { # element NAME: the text of every <NAME>...</NAME> in the metainfo, one a line
+        sed -n "s|.*<$1>\(.*\)</$1>.*|\1|p" "$metainfo"
+    }
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+    [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+        fail "metainfo: the launchable desktop entry '$launchable' is not installed"
+    binaries=$(element binary)
+    [ -n "$binaries" ] || fail "metainfo: provides no binary"
+    while IFS= read -r binary; do
+        [ -z "$binary" ] || [ -x "$prefix/bin/$binary" ] || fail "metainfo: provides $binary, which bin/ lacks"
+    done <<<"$binaries"
+    release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+    [ "$release" = "$version" ] || fail "metainfo: the newest release is '$release', not $version"
+    for what in summary p; do
+        awk -v start="<$what xml:lang=\"ru\">" -v end="</$what>" \
+            'index($0, start) { on = 1 } on { print } on && index($0, end) { on = 0 }' "$metainfo" |
+            LC_ALL=C.UTF-8 grep -qP '\p{Cyrillic}' ||
+            fail "metainfo: no <$what> in Russian"
+    done
+    grep -q '<content_rating type="oars-' "$metainfo" || fail "metainfo: no OARS content rating"
+    # The screenshot shown is the README's; its stated size is to follow a new picture.
+    png=$source/docs/screenshots/main.png
+    read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+        awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+    grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">https://[^<]*/main\.png</image>" "$metainfo" ||
+        fail "metainfo: no https screenshot main.png of ${width}x$height, the size of docs/screenshots/main.png"
+else
+    fail "share/metainfo/org.example.dresk.metainfo.xml is missing"
 fi
 
 # ---- The HTML manual -------------------------------------------------------------------------
