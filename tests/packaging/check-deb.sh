@@ -2,11 +2,12 @@
 # Builds the Debian package from the build directory with cpack and checks its control fields
 # and its contents.
 #
-#   check-deb.sh CPACK BUILD_DIR VERSION EXPECT_HELP(0|1)
+#   check-deb.sh CPACK BUILD_DIR VERSION EXPECT_HELP(0|1) SOURCE_DIR HELP_PATHS
+# HELP_PATHS is the test program that prints the paths of dresk_paths.h.
 # Answers 77 (skipped) when the machine lacks the Debian tools that make a package.
 set -euo pipefail
 
-cpack=$1 build=$2 version=$3 expect_help=$4
+cpack=$1 build=$2 version=$3 expect_help=$4 source=$5 help_paths=$6
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
     if ! command -v "$tool" >/dev/null; then
@@ -69,6 +70,10 @@ has -rwxr-xr-x ./usr/bin/dresk
 has -rwxr-xr-x ./usr/bin/dresk-launcher
 has -rw-r--r-- ./usr/share/applications/dresk.desktop
 has -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/dresk.svg
+has -rw-r--r-- ./usr/share/metainfo/org.example.dresk.metainfo.xml
+for page in "$source"/docs/help/*.html "$source"/docs/help/*.css; do
+    has -rw-r--r-- "./usr/share/doc/dresk/html/$(basename "$page")"
+done
 if [ "$expect_help" = 1 ]; then
     has -rw-r--r-- ./usr/share/dresk/dresk.chm
 fi
@@ -80,8 +85,21 @@ if grep -q -e '/usr/local' -e 'CMakeFiles' "$tmp/contents"; then
     fail "package holds build or /usr/local paths"
 fi
 
-# Unpacked, the launcher starts the dresk beside it and links the help from the package.
 dpkg-deb -x "$deb" "$tmp/root"
+# "Open with" hands the files to the launcher.
+grep -qxF 'Exec=dresk-launcher %F' "$tmp/root/usr/share/applications/dresk.desktop" ||
+    fail "the packaged desktop entry does not run 'dresk-launcher %F'"
+# The program finds the packaged manual relative to where it lies, whatever prefix the build
+# tree was configured with.
+mapfile -d '' -t paths < <("$help_paths")
+if [ ${#paths[@]} -eq 3 ]; then
+    [ -f "$tmp/root/usr/bin/${paths[2]}/index.html" ] ||
+        fail "DRESK_HTML_HELP_FROM_BINDIR '${paths[2]}' does not lead from /usr/bin to the packaged manual"
+else
+    fail "$help_paths printed ${#paths[@]} paths, not 3"
+fi
+
+# Unpacked, the launcher starts the dresk beside it and links the help from the package.
 printf '#!/bin/sh\npwd >"%s"\n' "$tmp/started" >"$tmp/root/usr/bin/dresk"
 mkdir -p "$tmp/home"
 if env -u XDG_CONFIG_HOME HOME="$tmp/home" "$tmp/root/usr/bin/dresk-launcher"; then

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a user gets: the program, the
-# desktop entry with its launcher and icon, the help file; then runs the launcher with a
-# stand-in for dresk to see where it starts dresk and what it leaves in the user's folder.
+# desktop entry with its launcher and icon, the AppStream metainfo, the HTML manual and the
+# help file, and the paths the program is built to find its manual by; then runs the launcher
+# with a stand-in for dresk to see where it starts dresk, with which arguments, and what it
+# leaves in the user's folder.
 #
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1)
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS
+# HELP_PATHS is the test program that prints the paths of dresk_paths.h.
 set -euo pipefail
 
-cmake=$1 build=$2 source=$3 expect_help=$4
+cmake=$1 build=$2 source=$3 expect_help=$4 version=$5 help_paths=$6
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -71,6 +74,20 @@ if [ -f "$entry" ]; then
     program=${exec_line%% *}
     [ "$program" = dresk-launcher ] || fail "desktop entry: Exec starts '$program', not dresk-launcher"
     [ -x "$prefix/bin/$program" ] || fail "desktop entry: Exec names $program, which bin/ lacks"
+    # The files picked in the file manager ("Open with") reach dresk as local paths.
+    [ "$exec_line" = 'dresk-launcher %F' ] || fail "desktop entry: Exec is '$exec_line', not 'dresk-launcher %F'"
+    types=";$(value MimeType)"
+    for type in application/zip application/x-7z-compressed application/vnd.rar application/x-arj \
+        application/x-lha application/gzip application/x-tar; do
+        case $types in
+        *";$type;"*) ;;
+        *) fail "desktop entry: MimeType lacks $type" ;;
+        esac
+    done
+    # dresk is no handler for every file there is.
+    case $types in
+    *';application/octet-stream;'*) fail "desktop entry: MimeType claims application/octet-stream" ;;
+    esac
     icon=$(value Icon)
     [ "$icon" = dresk ] || fail "desktop entry: Icon is '$icon', not dresk"
 else
@@ -90,6 +107,87 @@ if [ -f "$svg" ]; then
     fi
 else
     fail "icon $svg is missing"
+fi
+
+# ---- The AppStream metainfo -------------------------------------------------------------------
+metainfo=$prefix/share/metainfo/org.example.dresk.metainfo.xml
+if [ -f "$metainfo" ]; then
+    if command -v appstreamcli >/dev/null; then
+        report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+        # The tree as a whole: the file named after the component, its desktop entry there.
+        report=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) ||
+            fail "appstreamcli validate-tree: $report"
+    else
+        echo "note: appstreamcli is not installed (appstream); metainfo not validated"
+    fi
+    element() { # element NAME: the text of every <NAME>...</NAME> in the metainfo, one a line
+        sed -n "s|.*<$1>\(.*\)</$1>.*|\1|p" "$metainfo"
+    }
+    launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$metainfo")
+    [ -n "$launchable" ] && [ -f "$prefix/share/applications/$launchable" ] ||
+        fail "metainfo: the launchable desktop entry '$launchable' is not installed"
+    binaries=$(element binary)
+    [ -n "$binaries" ] || fail "metainfo: provides no binary"
+    while IFS= read -r binary; do
+        [ -z "$binary" ] || [ -x "$prefix/bin/$binary" ] || fail "metainfo: provides $binary, which bin/ lacks"
+    done <<<"$binaries"
+    release=$(sed -n 's|.*<release version="\([^"]*\)".*|\1|p' "$metainfo" | head -n 1)
+    [ "$release" = "$version" ] || fail "metainfo: the newest release is '$release', not $version"
+    for what in summary p; do
+        awk -v start="<$what xml:lang=\"ru\">" -v end="</$what>" \
+            'index($0, start) { on = 1 } on { print } on && index($0, end) { on = 0 }' "$metainfo" |
+            LC_ALL=C.UTF-8 grep -qP '\p{Cyrillic}' ||
+            fail "metainfo: no <$what> in Russian"
+    done
+    grep -q '<content_rating type="oars-' "$metainfo" || fail "metainfo: no OARS content rating"
+    # The screenshot shown is the README's; its stated size is to follow a new picture.
+    png=$source/docs/screenshots/main.png
+    read -r width height < <(od -An -tu1 -j16 -N8 "$png" |
+        awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')
+    grep -q "<image type=\"source\" width=\"$width\" height=\"$height\">https://[^<]*/main\.png</image>" "$metainfo" ||
+        fail "metainfo: no https screenshot main.png of ${width}x$height, the size of docs/screenshots/main.png"
+else
+    fail "share/metainfo/org.example.dresk.metainfo.xml is missing"
+fi
+
+# ---- The HTML manual -------------------------------------------------------------------------
+html=$prefix/share/doc/dresk/html
+check_manual() { # check_manual DIR WHAT: DIR holds the pages of docs/help as written
+    local dir=$1 what=$2 page target
+    [ -f "$dir/index.html" ] || fail "$what: $dir/index.html is missing"
+    for page in "$source"/docs/help/*.html "$source"/docs/help/*.css; do
+        cmp -s "$page" "$dir/$(basename "$page")" ||
+            fail "$what: $(basename "$page") is missing or differs from docs/help"
+    done
+    # The files of the compiled help alone stay out.
+    for page in "$dir"/*.hhc "$dir"/*.hhp; do
+        [ ! -e "$page" ] || fail "$what: holds $(basename "$page")"
+    done
+    # Every link from page to page, stylesheet or picture leads to a file that is there.
+    while IFS= read -r target; do
+        target=${target#*=\"} target=${target%\"} target=${target%%#*}
+        case $target in
+        '' | *:*) continue ;; # within the page, or to the web
+        esac
+        [ -f "$dir/$target" ] || fail "$what: a page links to $target, which is missing"
+    done < <(grep -ohE '(href|src)="[^"]*"' "$dir"/*.html | sort -u)
+}
+check_manual "$html" "installed manual"
+check_manual "$build/help/html" "manual in the build tree"
+
+# The program finds the manual by these paths: the build tree's, the installed one in the
+# configured prefix, and the installed one relative to bin/ wherever the tree was installed.
+mapfile -d '' -t paths < <("$help_paths")
+if [ ${#paths[@]} -eq 3 ]; then
+    [ "$(readlink -f "${paths[0]}")" = "$(readlink -f "$build/help/html")" ] ||
+        fail "DRESK_HTML_HELP_BUILD_DIR is '${paths[0]}', not the build tree's manual"
+    configured=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
+    [ "${paths[1]}" = "$configured/share/doc/dresk/html" ] ||
+        fail "DRESK_HTML_HELP_INSTALL_DIR is '${paths[1]}', not $configured/share/doc/dresk/html"
+    [ "$(readlink -f "$prefix/bin/${paths[2]}")" = "$(readlink -f "$html")" ] ||
+        fail "DRESK_HTML_HELP_FROM_BINDIR '${paths[2]}' does not lead from bin/ to the installed manual"
+else
+    fail "$help_paths printed ${#paths[@]} paths, not 3"
 fi
 
 # ---- The help file ---------------------------------------------------------------------------
@@ -152,10 +250,15 @@ expect_help_link() { # expect_help_link DIR: DIR/dresk.chm is a link to the inst
         fail "launcher: $1/dresk.chm leads to '$(readlink -f "$1/dresk.chm")', not $real_chm"
 }
 
-# First start: the folder is made under ~/.config, the help is linked, arguments pass through.
+# First start: the folder is made under ~/.config, the help is linked, arguments pass through;
+# a file named relative to where the launcher was started is named in full, since dresk starts
+# elsewhere.
 home=$tmp/home1
-launch "$home" - 'two words' -x || fail "launcher failed on the first start"
-expect_started_in "$home/.config/dresk" 'two words' -x
+mkdir -p "$tmp/files"
+(cd "$tmp/files" && launch "$home" - 'two words' -x "$tmp/full path.zip" '' sub/a.zip) ||
+    fail "launcher failed on the first start"
+expect_started_in "$home/.config/dresk" "$tmp/files/two words" -x "$tmp/full path.zip" '' \
+    "$tmp/files/sub/a.zip"
 expect_help_link "$home/.config/dresk"
 
 # Later starts keep the user's settings and a help file of the user's own.
