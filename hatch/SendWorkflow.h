@@ -17,10 +17,8 @@ struct SendEntry {
 // What one press of the send button reads from the main window and the start-up settings.
 // Paths and names are bytes as the file system spells them; texts are in the ANSI code page.
 struct SendRequest {
-    std::string processorPath;
-    std::string configPath;
-    std::string preferredEcho;
-    std::string currentFile; // the focused file's path when it is selected, else empty
+    std::string processorPath; // only whether one is set: the composer holds the one to run
+    std::string currentFile;   // the focused file's path when it is selected, else empty
     int selectedCount = 0;
     std::vector<SendEntry> entries; // the file list in list order
     std::string listDirectory;

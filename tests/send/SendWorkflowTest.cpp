@@ -66,6 +66,8 @@ struct Observer : SendObserver {
     bool cancelRequested() override { return started.size() >= cancelAfter; }
 };
 
+constexpr const char* kConfig = "/etc/olvane cfg";
+
 class Send : public ::testing::Test {
 protected:
     Send() : record(dir.file("record")), recordEnv("FAKE_KELTO_RECORD", record) {
@@ -79,8 +81,6 @@ protected:
     SendRequest request(std::vector<std::string> selected) const {
         SendRequest r;
         r.processorPath = fakeKeltoPath();
-        r.configPath = "/etc/olvane cfg";
-        r.preferredEcho = "R50.SOFT";
         r.listDirectory = (dir.path() / "out").string();
         for (const char* name : {"a.zip", "b.zip", "c.zip", "d.txt"}) {
             const bool chosen = std::find(selected.begin(), selected.end(), name) != selected.end();
@@ -96,8 +96,7 @@ protected:
     }
 
     SendResult send(const SendRequest& r, Observer& observer) const {
-        const HatchComposer composer(r.processorPath, r.configPath,
-                                     CodePages::create("UTF-8", "UTF-8"));
+        const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "UTF-8"));
         return performSend(r, decide(r), composer, observer);
     }
 
@@ -260,8 +259,7 @@ TEST_F(Send, AnUnrepresentablePathRefusesTheWholeSend) {
     r.entries.push_back({"€uro.zip", true});
     r.selectedCount = 2;
     r.deleteAfterSend = true;
-    const HatchComposer composer(r.processorPath, r.configPath,
-                                 CodePages::create("UTF-8", "CP866"));
+    const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "CP866"));
     Observer observer;
     try {
         performSend(r, decide(r), composer, observer);
