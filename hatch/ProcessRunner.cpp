@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -227,39 +226,39 @@ public:
     // Sends what is due by now; true when it signalled the processor. The child must not
     // have been reaped yet.
     bool step(Clock::time_point now, pid_t pid) {
-        if (control_ == nullptr || killSent_) {
+        if (control_ == nullptr) {
             return false;
         }
-        if (!termAt_) {
+        if (stage_ == Stage::Running || stage_ == Stage::Cancelled) {
             if (control_->stoppingNow()) {
-                termAt_ = now;
-            } else if (control_->cancelled()) {
-                termAt_ = now + control_->graceBeforeTerm();
-            } else {
+                due_ = now; // quitting waits for no grace, even after a cancel
+            } else if (stage_ == Stage::Running) {
+                if (!control_->cancelled()) {
+                    return false;
+                }
+                stage_ = Stage::Cancelled;
+                due_ = now + control_->graceBeforeTerm();
+            }
+            if (now < due_) {
                 return false;
             }
-        } else if (!killAt_ && control_->stoppingNow()) {
-            termAt_ = now; // a cancel turned into a quit
-        }
-        if (!killAt_) {
-            if (now < *termAt_) {
-                return false;
-            }
-            killAt_ = now + control_->graceBeforeKill();
+            stage_ = Stage::Terminated;
+            due_ = now + control_->graceBeforeKill();
             return signalProcessor(pid, SIGTERM);
         }
-        if (now < *killAt_) {
-            return false;
+        if (stage_ == Stage::Terminated && now >= due_) {
+            stage_ = Stage::Killed;
+            return signalProcessor(pid, SIGKILL);
         }
-        killSent_ = true;
-        return signalProcessor(pid, SIGKILL);
+        return false;
     }
 
 private:
+    enum class Stage { Running, Cancelled, Terminated, Killed };
+
     const SendControl* control_;
-    std::optional<Clock::time_point> termAt_;
-    std::optional<Clock::time_point> killAt_;
-    bool killSent_ = false;
+    Stage stage_ = Stage::Running;
+    Clock::time_point due_{}; // of the next signal, once cancelled
 };
 
 // Reads the child's output until the child has ended and its output is read: to end of
