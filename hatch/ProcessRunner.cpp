@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +19,11 @@ namespace dresk {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// The longest the runner goes without looking at the child and the stop requests.
 constexpr int kPollMs = 50;
+constexpr Clock::duration kTick = std::chrono::milliseconds(kPollMs);
 constexpr std::size_t kTailBytes = 4096;
 // A child that has exited may leave a grandchild writing into the pipe for ever; after the
 // exit only this much is still read, so the run ends.
@@ -32,6 +38,7 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
 
     int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
     void reset(int fd = -1) {
         if (fd_ >= 0) {
             // Retrying close after EINTR could close a descriptor another thread just got.
@@ -44,27 +51,34 @@ private:
     int fd_ = -1;
 };
 
-class SpawnFileActions {
+// One of posix_spawn's settings objects, destroyed with the scope.
+template <typename Object, int (*init)(Object*), int (*destroy)(Object*)> class SpawnSettings {
 public:
-    SpawnFileActions() { ok_ = posix_spawn_file_actions_init(&actions_) == 0; }
-    ~SpawnFileActions() {
+    SpawnSettings() { ok_ = init(&object_) == 0; }
+    ~SpawnSettings() {
         if (ok_) {
-            posix_spawn_file_actions_destroy(&actions_);
+            destroy(&object_);
         }
     }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
 
     bool ok() const { return ok_; }
-    posix_spawn_file_actions_t* get() { return &actions_; }
+    Object* get() { return &object_; }
 
 private:
-    posix_spawn_file_actions_t actions_{};
+    Object object_{};
     bool ok_ = false;
 };
 
-// Waits for the child however runProcess is left, so that no zombie stays behind. The child
-// is never killed: a processor stopped half-way could leave its file areas inconsistent.
+using SpawnFileActions = SpawnSettings<posix_spawn_file_actions_t, posix_spawn_file_actions_init,
+                                       posix_spawn_file_actions_destroy>;
+using SpawnAttributes =
+    SpawnSettings<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
+
+// Waits for the child however runProcess is left, so that no zombie stays behind. Only a
+// stop request kills the processor: one stopped half-way could leave its file areas
+// untidy.
 class ChildReaper {
 public:
     explicit ChildReaper(pid_t pid) : pid_(pid) {}
@@ -78,6 +92,8 @@ public:
     ChildReaper& operator=(const ChildReaper&) = delete;
 
     bool reaped() const { return pid_ <= 0; }
+    // Valid until reaped: an unreaped child's process id cannot be given to another.
+    pid_t pid() const { return pid_; }
 
     // True once the child has ended; status then holds its wait status.
     bool waitFor(int options, int& status) {
@@ -138,12 +154,6 @@ private:
     std::size_t filled_ = 0;
 };
 
-long long nowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The child's ends of the pipe must not be 0, 1 or 2 already, or dup2 onto themselves would
 // keep close-on-exec and the child would lose its output. Only a parent started with closed
 // standard descriptors gets such numbers.
@@ -171,68 +181,149 @@ void recordStatus(RunResult& result, int status) {
     }
 }
 
-// Reads the child's output until end of file, or until the child has exited and what it
-// left in the pipe is read; a grandchild may hold the pipe open long after.
-void pumpOutput(int fd, ChildReaper& reaper, int& status, OutputTail& tail,
-                const IdleCallback* idle) {
-    std::array<char, 65536> buffer;
-    long long lastTick = nowMs();
-    // Counts down once the child is known to have exited.
-    int drainReadsLeft = reaper.reaped() ? kDrainReadsAfterExit : -1;
+// A descriptor that becomes readable when the child ends, so that a child which closed its
+// output is noticed at once instead of at the next tick. Where the system has none, the
+// next tick notices it.
+UniqueFd openExitNotice(pid_t pid) {
+#ifdef SYS_pidfd_open
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        return UniqueFd(static_cast<int>(fd));
+    }
+#else
+    (void)pid;
+#endif
+    return UniqueFd();
+}
 
-    auto tick = [&] {
-        lastTick = nowMs();
-        if (idle != nullptr) {
-            (*idle)();
+// Signals the processor's whole group, so that what it started goes too; the processor
+// alone when it left the group.
+bool signalProcessor(pid_t pid, int signal) {
+    if (::kill(-pid, signal) == 0) {
+        return true;
+    }
+    return ::kill(pid, signal) == 0;
+}
+
+// Turns the stop requests into signals, in time.
+class Stopper {
+public:
+    explicit Stopper(const SendControl* control) : control_(control) {}
+
+    // Sends what is due by now; true when it signalled the processor. The child must not
+    // have been reaped yet.
+    bool step(Clock::time_point now, pid_t pid) {
+        if (control_ == nullptr) {
+            return false;
         }
-        if (!reaper.reaped() && reaper.waitFor(WNOHANG, status)) {
-            drainReadsLeft = kDrainReadsAfterExit;
+        if (stage_ == Stage::Running || stage_ == Stage::Cancelled) {
+            if (control_->stoppingNow()) {
+                due_ = now; // quitting waits for no grace, even after a cancel
+            } else if (stage_ == Stage::Running) {
+                if (!control_->cancelled()) {
+                    return false;
+                }
+                stage_ = Stage::Cancelled;
+                due_ = now + control_->graceBeforeTerm();
+            }
+            if (now < due_) {
+                return false;
+            }
+            stage_ = Stage::Terminated;
+            due_ = now + control_->graceBeforeKill();
+            return signalProcessor(pid, SIGTERM);
+        }
+        if (stage_ == Stage::Terminated && now >= due_) {
+            stage_ = Stage::Killed;
+            return signalProcessor(pid, SIGKILL);
+        }
+        return false;
+    }
+
+private:
+    enum class Stage { Running, Cancelled, Terminated, Killed };
+
+    const SendControl* control_;
+    Stage stage_ = Stage::Running;
+    Clock::time_point due_{}; // of the next signal, once cancelled
+};
+
+// Reads the child's output until the child has ended and its output is read: to end of
+// file, or, when something the child left behind holds the pipe open, what was waiting when
+// it ended. Meanwhile the child and the stop requests are looked at every tick.
+void superviseRun(UniqueFd& output, ChildReaper& reaper, int& status, OutputTail& tail,
+                  const SendControl* control, RunResult& result) {
+    std::array<char, 65536> buffer;
+    UniqueFd exitNotice = openExitNotice(reaper.pid());
+    Stopper stopper(control);
+    Clock::time_point lastTick = Clock::now();
+    // Counts down once the child is known to have ended.
+    int drainReadsLeft = kDrainReadsAfterExit;
+
+    auto tick = [&](Clock::time_point now) {
+        lastTick = now;
+        if (reaper.waitFor(WNOHANG, status)) {
+            exitNotice.reset();
+            return;
+        }
+        if (stopper.step(now, reaper.pid())) {
+            result.stoppedByUser = true;
         }
     };
 
     for (;;) {
-        pollfd pfd{fd, POLLIN, 0};
-        const int timeout = drainReadsLeft >= 0 ? 0 : kPollMs;
-        const int ready = ::poll(&pfd, 1, timeout);
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (reaper.reaped() && (!output.valid() || drainReadsLeft < 0)) {
             return;
         }
-        if (ready == 0) {
-            if (drainReadsLeft >= 0) {
-                return; // the child has exited and nothing more is waiting
-            }
-            tick();
+        std::array<pollfd, 2> fds{};
+        nfds_t count = 0;
+        const nfds_t outputSlot = count;
+        if (output.valid()) {
+            fds[count++] = {output.get(), POLLIN, 0};
+        }
+        const nfds_t noticeSlot = count;
+        if (exitNotice.valid()) {
+            fds[count++] = {exitNotice.get(), POLLIN, 0};
+        }
+        // With no descriptor left (output closed, no exit notice) this only waits a tick.
+        const int ready = ::poll(fds.data(), count, reaper.reaped() ? 0 : kPollMs);
+        if (ready < 0 && errno != EINTR) {
+            // Only a lack of memory gets here; stop reading, keep watching the child.
+            output.reset();
+            exitNotice.reset();
             continue;
         }
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) {
-                continue;
+        if (ready > 0 && output.valid() && fds[outputSlot].revents != 0) {
+            const ssize_t got = ::read(output.get(), buffer.data(), buffer.size());
+            if (got > 0) {
+                tail.append(buffer.data(), static_cast<std::size_t>(got));
+                if (reaper.reaped()) {
+                    --drainReadsLeft;
+                }
+            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+                output.reset();
             }
-            return;
         }
-        if (got == 0) {
-            return;
-        }
-        tail.append(buffer.data(), static_cast<std::size_t>(got));
-        if (drainReadsLeft >= 0) {
-            if (--drainReadsLeft < 0) {
-                return;
+        if (reaper.reaped()) {
+            if (ready == 0) {
+                return; // the child has ended and nothing more is waiting
             }
-        } else if (nowMs() - lastTick >= kPollMs) {
-            // A steady stream of output never lets poll time out.
-            tick();
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const bool noticed = ready > 0 && exitNotice.valid() && fds[noticeSlot].revents != 0;
+        // A steady stream of output, or a storm of signals, never lets poll time out.
+        if (ready == 0 || noticed || now - lastTick >= kTick) {
+            tick(now);
+            if (noticed && !reaper.reaped()) {
+                exitNotice.reset(); // it lied; the ticks will do
+            }
         }
     }
 }
 
-} // namespace
-
-RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                     const IdleCallback& idle) {
+RunResult runChild(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                   const SendControl* control) {
     RunResult result;
     if (argv.empty()) {
         result.startError = EINVAL;
@@ -264,7 +355,8 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
     }
 
     SpawnFileActions actions;
-    if (!actions.ok()) {
+    SpawnAttributes attributes;
+    if (!actions.ok() || !attributes.ok()) {
         result.startError = ENOMEM;
         return result;
     }
@@ -283,6 +375,29 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
     if (err == 0) {
         err = posix_spawn_file_actions_adddup2(actions.get(), writeEnd.get(), STDERR_FILENO);
     }
+    // A group of its own, so that a stop reaches whatever the processor started, and a
+    // Ctrl+C meant for us in a terminal does not cut it off half-way. SIGTERM must work
+    // whatever our thread blocks or we ignore: the child gets an empty mask and the default
+    // action.
+    sigset_t noSignals;
+    sigset_t defaultActions;
+    sigemptyset(&noSignals);
+    sigemptyset(&defaultActions);
+    sigaddset(&defaultActions, SIGTERM);
+    if (err == 0) {
+        err = posix_spawnattr_setflags(attributes.get(), static_cast<short>(POSIX_SPAWN_SETPGROUP |
+                                                                            POSIX_SPAWN_SETSIGMASK |
+                                                                            POSIX_SPAWN_SETSIGDEF));
+    }
+    if (err == 0) {
+        err = posix_spawnattr_setpgroup(attributes.get(), 0);
+    }
+    if (err == 0) {
+        err = posix_spawnattr_setsigmask(attributes.get(), &noSignals);
+    }
+    if (err == 0) {
+        err = posix_spawnattr_setsigdefault(attributes.get(), &defaultActions);
+    }
     if (err != 0) {
         result.startError = err;
         return result;
@@ -291,7 +406,7 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
     pid_t pid = -1;
     // Not the path-searching variant: argv[0] is the processor path from the settings, and a
     // name without a slash must not pick some other program from PATH.
-    err = ::posix_spawn(&pid, args[0], actions.get(), nullptr, args.data(), environ);
+    err = ::posix_spawn(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
     if (err != 0) {
         result.startError = err;
         return result;
@@ -303,26 +418,21 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
 
     OutputTail tail;
     int status = -1;
-    try {
-        pumpOutput(readEnd.get(), reaper, status, tail, idle ? &idle : nullptr);
-    } catch (...) {
-        // The idle callback failed; the run still ends the usual way, only without it, so
-        // that the child is neither left blocked on a full pipe nor unreaped.
-        pumpOutput(readEnd.get(), reaper, status, tail, nullptr);
-        readEnd.reset();
-        if (!reaper.reaped()) {
-            reaper.waitFor(0, status);
-        }
-        throw;
-    }
-    readEnd.reset();
-
-    if (!reaper.reaped()) {
-        reaper.waitFor(0, status);
-    }
+    superviseRun(readEnd, reaper, status, tail, control, result);
     recordStatus(result, status);
     result.outputTail = tail.str();
     return result;
+}
+
+} // namespace
+
+RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory) {
+    return runChild(argv, workingDirectory, nullptr);
+}
+
+RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
+                     const SendControl& control) {
+    return runChild(argv, workingDirectory, &control);
 }
 
 } // namespace dresk

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "hatch/HatchCommand.h"
+#include "hatch/SendControl.h"
 
 namespace dresk {
 
@@ -15,24 +15,38 @@ struct RunResult {
     bool exited = false; // ended by exit(); otherwise killed by signal
     int exitStatus = -1;
     int signal = 0;
+    // We signalled the processor because its send was cancelled or the program is quitting.
+    // Whatever it ended with, its work may be half done, so the run does not count as a
+    // success.
+    bool stoppedByUser = false;
     std::string outputTail; // the last few KiB of what it wrote to stdout and stderr
 
-    bool succeeded() const { return started && exited && exitStatus == 0; }
+    bool succeeded() const { return started && exited && exitStatus == 0 && !stoppedByUser; }
 };
 
-// Called now and then (at least every 50 ms) while a run is waited for, so that a window
-// can keep painting.
-using IdleCallback = std::function<void()>;
+// Starts argv[0] with argv as its arguments (no shell, no PATH search), in
+// workingDirectory (empty: ours), with stdin from /dev/null and stdout and stderr into one
+// pipe, inheriting the environment; and waits for it to end. The processor leads a process
+// group of its own, so that what it starts can be stopped with it. The wait ends when the
+// processor has ended and its output is read, even while something it left behind still
+// holds the output open.
+RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory);
 
-// Starts argv[0] with argv as its arguments (no shell), in workingDirectory, inheriting the
-// environment, and waits for it to end.
+// The same, and stops the processor when control asks: a cancel() is looked at within 50 ms,
+// then the processor's group gets SIGTERM once control.graceBeforeTerm() has passed (at once
+// for stopNow()), and SIGKILL control.graceBeforeKill() after that. Safe to call on any
+// thread; control may be used from another meanwhile.
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                     const IdleCallback& idle = {});
+                     const SendControl& control);
 
 // Runs one hatch command.
+inline RunResult run(const HatchCommand& command, const std::string& workingDirectory) {
+    return runProcess(command.argv(), workingDirectory);
+}
+
 inline RunResult run(const HatchCommand& command, const std::string& workingDirectory,
-                     const IdleCallback& idle = {}) {
-    return runProcess(command.argv(), workingDirectory, idle);
+                     const SendControl& control) {
+    return runProcess(command.argv(), workingDirectory, control);
 }
 
 } // namespace dresk

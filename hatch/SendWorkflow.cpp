@@ -48,7 +48,8 @@ std::size_t SendResult::deleteFailures() const {
 }
 
 SendResult performSend(const SendRequest& request, SendDecision decision,
-                       const HatchComposer& composer, SendObserver& observer) {
+                       const HatchComposer& composer, SendObserver& observer,
+                       const SendControl& control) {
     const std::vector<std::string> targets = sendTargets(request, decision);
     std::vector<HatchCommand> commands;
     commands.reserve(targets.size());
@@ -57,15 +58,14 @@ SendResult performSend(const SendRequest& request, SendDecision decision,
 
     SendResult result;
     result.files.resize(targets.size());
-    const IdleCallback idle = [&observer] { observer.idle(); };
-    for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        result.files[i].path = targets[i];
+    for (std::size_t i = 0; i < targets.size() && !control.cancelled(); ++i) {
         FileResult& file = result.files[i];
-        file.path = targets[i];
-        if (observer.cancelRequested())
-            continue;
         observer.starting(i, targets.size(), file.path);
         file.ran = true;
-        file.run = run(commands[i], request.workingDirectory, idle);
+        file.run = run(commands[i], request.workingDirectory, control);
+        observer.finished(i, file);
     }
 
     // Only now, with every run over, are files deleted; and only those that were sent.

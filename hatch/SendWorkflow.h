@@ -6,6 +6,7 @@
 
 #include "hatch/HatchCommand.h"
 #include "hatch/ProcessRunner.h"
+#include "hatch/SendControl.h"
 
 namespace dresk {
 
@@ -17,10 +18,8 @@ struct SendEntry {
 // What one press of the send button reads from the main window and the start-up settings.
 // Paths and names are bytes as the file system spells them; texts are in the ANSI code page.
 struct SendRequest {
-    std::string processorPath;
-    std::string configPath;
-    std::string preferredEcho;
-    std::string currentFile; // the focused file's path when it is selected, else empty
+    std::string processorPath; // only whether one is set: the composer holds the one to run
+    std::string currentFile;   // the focused file's path when it is selected, else empty
     int selectedCount = 0;
     std::vector<SendEntry> entries; // the file list in list order
     std::string listDirectory;
@@ -40,23 +39,27 @@ SendDecision decide(const SendRequest& request);
 // selected entry joined to the list's directory for a multi-file send.
 std::vector<std::string> sendTargets(const SendRequest& request, SendDecision decision);
 
-// Lets the window follow a send and stop it between two files.
-class SendObserver {
-public:
-    virtual ~SendObserver() = default;
-    virtual void starting(std::size_t index, std::size_t count, const std::string& path) {
-        (void)index, (void)count, (void)path;
-    }
-    virtual bool cancelRequested() { return false; }
-    virtual void idle() {}
-};
-
 struct FileResult {
     std::string path;
     bool ran = false; // false when the send was cancelled before this file
-    RunResult run;
+    RunResult run;    // run.stoppedByUser: cancelled while its processor ran
     bool deleted = false;
     int deleteError = 0; // errno of a deletion that failed
+};
+
+// Follows a send file by file. Its functions are called on the thread that runs
+// performSend, which in the program is a worker thread and never the window's: an
+// implementation hands what it learns over to the window's thread and touches no widget.
+class SendObserver {
+public:
+    virtual ~SendObserver() = default;
+    // Before the run for file index of count.
+    virtual void starting(std::size_t index, std::size_t count, const std::string& path) {
+        (void)index, (void)count, (void)path;
+    }
+    // After that run, with how it went. Files are deleted only once every run is over, so
+    // file.deleted is still false here.
+    virtual void finished(std::size_t index, const FileResult& file) { (void)index, (void)file; }
 };
 
 struct SendResult {
@@ -74,10 +77,15 @@ struct SendResult {
 };
 
 // Hatches the targets of request one after another and deletes, when asked, exactly the
-// files whose own run started and exited with status 0. Every command is composed before
-// the first run, so that a path the processor could never be given refuses the whole send
-// (UnrepresentablePath) before anything has happened.
+// files whose own run started and exited with status 0 without being stopped. Every command
+// is composed before the first run, so that a path the processor could never be given
+// refuses the whole send (UnrepresentablePath) before anything has happened. Once control
+// is cancelled no further file is started (those are left with ran == false), and the
+// processor under way is stopped as control says. Meant to run on a worker thread;
+// control is what another thread uses to stop it. An exception from the observer ends the
+// send where it is, deleting nothing.
 SendResult performSend(const SendRequest& request, SendDecision decision,
-                       const HatchComposer& composer, SendObserver& observer);
+                       const HatchComposer& composer, SendObserver& observer,
+                       const SendControl& control);
 
 } // namespace dresk

@@ -101,6 +101,48 @@ void linger(long ms) {
     writeAll(STDOUT_FILENO, "grandchild " + std::to_string(pid) + "\n");
 }
 
+// The status to exit with on SIGTERM; negative: carry on.
+volatile sig_atomic_t termExit = -1;
+
+void catchTerm(long exitStatus) {
+    termExit = static_cast<sig_atomic_t>(exitStatus);
+    struct sigaction action {};
+    // Caught rather than ignored, so that the output shows the signal arrived.
+    action.sa_handler = [](int) {
+        if (termExit >= 0) {
+            ::_exit(termExit);
+        }
+        static constexpr char kNote[] = "ignored SIGTERM\n";
+        // A failed write changes nothing here; a handler may only make safe calls.
+        [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, kNote, sizeof kNote - 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (::sigaction(SIGTERM, &action, nullptr) != 0) {
+        std::perror("fake-kelto: sigaction");
+        std::exit(124);
+    }
+}
+
+void closeOutput() {
+    // What `exec >/dev/null 2>&1` does in a script.
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0) {
+        std::exit(125);
+    }
+    ::close(null);
+}
+
+void announceReady(const std::string& file) {
+    // Written aside and renamed, so that a waiting test never reads half a line.
+    const std::string part = file + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || !writeAll(fd, std::to_string(::getpid()) + "\n") || ::close(fd) != 0 ||
+        ::rename(part.c_str(), file.c_str()) != 0) {
+        std::exit(126);
+    }
+}
+
 void print(std::size_t count) {
     // Odd-sized chunks, so that the reader's buffer boundaries fall anywhere.
     constexpr std::size_t kChunk = 7919;
@@ -121,14 +163,25 @@ void print(std::size_t count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (const long status = envNumber("FAKE_KELTO_TERM_EXIT", -1); status >= 0) {
+        catchTerm(status);
+    } else if (envNumber("FAKE_KELTO_IGNORE_TERM", 0) != 0) {
+        catchTerm(-1);
+    }
+    if (const long ms = envNumber("FAKE_KELTO_LINGER_MS", 0); ms > 0) {
+        linger(ms);
+    }
+    if (envNumber("FAKE_KELTO_CLOSE_OUTPUT", 0) != 0) {
+        closeOutput();
+    }
+    if (const char* file = std::getenv("FAKE_KELTO_READY"); file != nullptr && *file != '\0') {
+        announceReady(file);
+    }
     if (const long ms = envNumber("FAKE_KELTO_SLEEP_MS", 0); ms > 0) {
         sleepMs(ms);
     }
     if (envNumber("FAKE_KELTO_REPORT_STDIN", 0) != 0) {
         reportStdin();
-    }
-    if (const long ms = envNumber("FAKE_KELTO_LINGER_MS", 0); ms > 0) {
-        linger(ms);
     }
     if (const char* text = std::getenv("FAKE_KELTO_STDERR"); text != nullptr) {
         writeAll(STDERR_FILENO, text);

@@ -1,33 +1,39 @@
 #include "hatch/ProcessRunner.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "support/CaseName.h"
 #include "support/FakeKelto.h"
 
 namespace dresk {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::FakeKeltoRecord;
 using testing::ScopedEnv;
 using testing::TempDir;
 
 // Every run leaves no child behind, whichever way it went.
 void expectNoChildLeft() {
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    EXPECT_FALSE(testing::anyChildLeft());
 }
 
 class ProcessRunTest : public ::testing::Test {
@@ -252,26 +258,6 @@ TEST_F(ProcessRunTest, StdinIsNull) {
     EXPECT_EQ(runProcess({testing::fakeKeltoPath()}, "").outputTail, "stdin: null\n");
 }
 
-TEST_F(ProcessRunTest, CallsIdleWhileWaiting) {
-    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "300");
-    int calls = 0;
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "", [&] { ++calls; });
-    EXPECT_TRUE(result.succeeded());
-    EXPECT_GE(calls, 3);
-}
-
-TEST_F(ProcessRunTest, FailingIdleStillWaitsForTheChild) {
-    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "200");
-    // More than a pipe holds: the child can only finish if its output is still read.
-    ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "1000000");
-    EXPECT_THROW(runProcess({testing::fakeKeltoPath()}, "",
-                            [] { throw std::runtime_error("window closed"); }),
-                 std::runtime_error);
-    // The child was neither killed nor abandoned: it got to its record and was reaped
-    // (TearDown checks the latter).
-    EXPECT_EQ(records().size(), 1u);
-}
-
 // Alive and not a zombie: an orphan may stay unreaped for a while after it ended.
 bool isRunning(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -284,16 +270,20 @@ bool isRunning(pid_t pid) {
            line[close + 2] != 'X';
 }
 
+// The grandchild that FAKE_KELTO_LINGER_MS left, as the output names it; 0 when it does not.
+pid_t grandchildIn(const std::string& output) {
+    const auto at = output.find("grandchild ");
+    return at == std::string::npos ? 0 : std::stoi(output.substr(at + 11));
+}
+
 TEST_F(ProcessRunTest, DoesNotWaitForGrandchildHoldingThePipe) {
     ScopedEnv linger("FAKE_KELTO_LINGER_MS", "30000");
     ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "10");
     const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
     EXPECT_TRUE(result.succeeded());
 
-    const auto at = result.outputTail.find("grandchild ");
-    ASSERT_NE(at, std::string::npos) << result.outputTail;
-    const pid_t grandchild = std::stoi(result.outputTail.substr(at + 11));
-    ASSERT_GT(grandchild, 0);
+    const pid_t grandchild = grandchildIn(result.outputTail);
+    ASSERT_GT(grandchild, 0) << result.outputTail;
     // Still running and holding the pipe, yet the run is over; and everything the child
     // wrote arrived.
     EXPECT_TRUE(isRunning(grandchild));
@@ -338,6 +328,199 @@ TEST_F(ProcessRunTest, SurvivesInterruptedCalls) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 5);
     EXPECT_EQ(result.outputTail, testing::fakeKeltoOutputTail(1000000, 4096));
+}
+
+// --- stopping a run ------------------------------------------------------------------
+
+// Runs that the stand-in announces in readyFile_ once it is under way, so that a stop comes
+// while it runs rather than before it started.
+class StopTest : public ProcessRunTest {
+protected:
+    // Runs the stand-in with control, doing request(control) on another thread once it is
+    // ready.
+    RunResult runAndThen(const SendControl& control, const std::function<void()>& request) {
+        testing::WhenFakeKeltoReady stop(readyFile_, [&](pid_t) { request(); });
+        return runProcess({testing::fakeKeltoPath()}, "", control);
+    }
+
+    fs::path readyFile_ = dir_.path() / "ready";
+    ScopedEnv ready_{"FAKE_KELTO_READY", readyFile_.string()};
+};
+
+struct StopCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    SendControl::Duration graceBeforeTerm;
+    SendControl::Duration graceBeforeKill;
+    std::function<void(SendControl&)> request;
+    int signal;         // what ended the processor
+    const char* output; // what its output must hold
+};
+
+class StopCaseTest : public StopTest, public ::testing::WithParamInterface<StopCase> {};
+
+// Each stand-in sleeps for a minute before it records; none of them gets that far, and the
+// grace periods a case does not use are an hour, so that a run waiting for them would not
+// end before the test's time is up.
+TEST_P(StopCaseTest, EndsTheProcessorWithTheDueSignal) {
+    const StopCase& c = GetParam();
+    std::deque<ScopedEnv> env;
+    for (const auto& [name, value] : c.env) {
+        env.emplace_back(name, value);
+    }
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
+    SendControl control(c.graceBeforeTerm, c.graceBeforeKill);
+
+    const RunResult result = runAndThen(control, [&] { c.request(control); });
+    ASSERT_TRUE(result.started) << std::strerror(result.startError);
+    EXPECT_TRUE(result.stoppedByUser);
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.signal, c.signal) << strsignal(result.signal);
+    EXPECT_FALSE(result.succeeded());
+    EXPECT_NE(result.outputTail.find(c.output), std::string::npos) << result.outputTail;
+    EXPECT_TRUE(records().empty());
+}
+
+const std::function<void(SendControl&)> kCancel = [](SendControl& c) { c.cancel(); };
+const std::function<void(SendControl&)> kStopNow = [](SendControl& c) { c.stopNow(); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StopCaseTest,
+    ::testing::Values(
+        StopCase{"cancel, then SIGTERM after its grace", {}, 100ms, 1h, kCancel, SIGTERM, ""},
+        // The processor closed its output: no end of file will come to wake the runner.
+        StopCase{"cancel reaches a processor that closed its output",
+                 {{"FAKE_KELTO_CLOSE_OUTPUT", "1"}},
+                 100ms,
+                 1h,
+                 kCancel,
+                 SIGTERM,
+                 ""},
+        StopCase{"stopNow sends SIGTERM at once", {}, 1h, 1h, kStopNow, SIGTERM, ""},
+        StopCase{"stopNow after a cancel does not wait for the cancel's grace",
+                 {},
+                 1h,
+                 1h,
+                 [](SendControl& c) {
+                     c.cancel();
+                     // Long enough for the runner to have taken up the cancel.
+                     std::this_thread::sleep_for(200ms);
+                     c.stopNow();
+                 },
+                 SIGTERM,
+                 ""},
+        StopCase{"cancel kills what ignores SIGTERM after both graces",
+                 {{"FAKE_KELTO_IGNORE_TERM", "1"}},
+                 100ms,
+                 100ms,
+                 kCancel,
+                 SIGKILL,
+                 "ignored SIGTERM\n"},
+        StopCase{"stopNow kills what ignores SIGTERM with closed output",
+                 {{"FAKE_KELTO_IGNORE_TERM", "1"}, {"FAKE_KELTO_CLOSE_OUTPUT", "1"}},
+                 1h,
+                 100ms,
+                 kStopNow,
+                 SIGKILL,
+                 ""}),
+    test::caseName<StopCase>);
+
+TEST_F(StopTest, ACancelledProcessorEndingWithinTheGraceIsLeftToFinish) {
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "300");
+    ScopedEnv exitCode("FAKE_KELTO_EXIT", "4");
+    SendControl control(1h, 1h);
+    const RunResult result = runAndThen(control, [&] { control.cancel(); });
+    EXPECT_FALSE(result.stoppedByUser);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_EQ(records().size(), 1u);
+}
+
+// A processor that closed its output gives no end of file; its exit must still end the run
+// as soon as it happens, not when something else wakes the runner.
+TEST_F(StopTest, TheExitOfAProcessorThatClosedItsOutputIsNoticed) {
+    ScopedEnv close("FAKE_KELTO_CLOSE_OUTPUT", "1");
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "300");
+    ScopedEnv exitCode("FAKE_KELTO_EXIT", "4");
+    const SendControl control;
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult result = runProcess({testing::fakeKeltoPath()}, "", control);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.exitStatus, 4);
+    EXPECT_FALSE(result.stoppedByUser);
+    EXPECT_EQ(records().size(), 1u);
+    // Loose on purpose: the sleep is 300 ms, and a runner that looked at the child only now
+    // and then, or not before the output ends, would take far longer or never return.
+    EXPECT_LT(took, 5s);
+}
+
+TEST_F(StopTest, AStopReachesWhatTheProcessorStarted) {
+    ScopedEnv linger("FAKE_KELTO_LINGER_MS", "60000");
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
+    SendControl control(1h, 1h);
+    const RunResult result = runAndThen(control, [&] { control.stopNow(); });
+    EXPECT_EQ(result.signal, SIGTERM);
+    const pid_t grandchild = grandchildIn(result.outputTail);
+    ASSERT_GT(grandchild, 0) << result.outputTail;
+    // Signalled with the processor; it ends in its own time, as an orphan.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    while (isRunning(grandchild) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(isRunning(grandchild));
+    ::kill(grandchild, SIGKILL);
+}
+
+// Sets how SIGTERM is handled in this process for a scope: blocked in this thread (as a
+// worker thread may have it), or ignored.
+class ScopedTermDisposition {
+public:
+    enum Kind { Blocked, Ignored };
+    explicit ScopedTermDisposition(Kind kind) : kind_(kind) {
+        if (kind_ == Blocked) {
+            sigset_t term;
+            sigemptyset(&term);
+            sigaddset(&term, SIGTERM);
+            ::pthread_sigmask(SIG_BLOCK, &term, &oldMask_);
+        } else {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(SIGTERM, &ignore, &oldAction_);
+        }
+    }
+    ~ScopedTermDisposition() {
+        if (kind_ == Blocked) {
+            ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
+        } else {
+            ::sigaction(SIGTERM, &oldAction_, nullptr);
+        }
+    }
+    ScopedTermDisposition(const ScopedTermDisposition&) = delete;
+    ScopedTermDisposition& operator=(const ScopedTermDisposition&) = delete;
+
+private:
+    Kind kind_;
+    sigset_t oldMask_{};
+    struct sigaction oldAction_ {};
+};
+
+// The processor must not inherit what we do with SIGTERM, or the stop would have to wait
+// for SIGKILL.
+TEST_F(StopTest, SigtermWorksWhatWeDoWithItOurselves) {
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
+    for (const auto kind : {ScopedTermDisposition::Blocked, ScopedTermDisposition::Ignored}) {
+        SCOPED_TRACE(kind == ScopedTermDisposition::Blocked ? "blocked" : "ignored");
+        fs::remove(readyFile_);
+        SendControl control(1h, 2s);
+        RunResult result;
+        {
+            ScopedTermDisposition disposition(kind);
+            result = runAndThen(control, [&] { control.stopNow(); });
+        }
+        EXPECT_EQ(result.signal, SIGTERM) << strsignal(result.signal);
+    }
 }
 
 } // namespace

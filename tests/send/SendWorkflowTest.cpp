@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace dresk {
 namespace {
@@ -17,6 +21,7 @@ using testing::FakeKeltoRecord;
 using testing::readFakeKeltoRecords;
 using testing::ScopedEnv;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 struct DecisionCase {
     const char* name;
@@ -53,18 +58,24 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"focused entry deselected", "/k", "", 2, 0, SendDecision::NoFile}),
     test::caseName<DecisionCase>);
 
-// Follows a send: calls back before each file, and can cancel.
+// Follows a send: notes which files started and finished, and can act before each run.
 struct Observer : SendObserver {
     std::vector<std::size_t> started;
+    std::vector<std::size_t> finishedFiles;
+    std::vector<FileResult> results; // as finished() saw them
     std::function<void(std::size_t)> onStart;
-    std::size_t cancelAfter = SIZE_MAX;
     void starting(std::size_t index, std::size_t, const std::string&) override {
         started.push_back(index);
         if (onStart)
             onStart(index);
     }
-    bool cancelRequested() override { return started.size() >= cancelAfter; }
+    void finished(std::size_t index, const FileResult& file) override {
+        finishedFiles.push_back(index);
+        results.push_back(file);
+    }
 };
+
+constexpr const char* kConfig = "/etc/olvane cfg";
 
 class Send : public ::testing::Test {
 protected:
@@ -79,8 +90,6 @@ protected:
     SendRequest request(std::vector<std::string> selected) const {
         SendRequest r;
         r.processorPath = fakeKeltoPath();
-        r.configPath = "/etc/olvane cfg";
-        r.preferredEcho = "R50.SOFT";
         r.listDirectory = (dir.path() / "out").string();
         for (const char* name : {"a.zip", "b.zip", "c.zip", "d.txt"}) {
             const bool chosen = std::find(selected.begin(), selected.end(), name) != selected.end();
@@ -95,11 +104,13 @@ protected:
         return r;
     }
 
-    SendResult send(const SendRequest& r, Observer& observer) const {
-        const HatchComposer composer(r.processorPath, r.configPath,
-                                     CodePages::create("UTF-8", "UTF-8"));
-        return performSend(r, decide(r), composer, observer);
+    SendResult send(const SendRequest& r, Observer& observer,
+                    const SendControl& control = SendControl()) const {
+        const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "UTF-8"));
+        return performSend(r, decide(r), composer, observer, control);
     }
+
+    void TearDown() override { EXPECT_FALSE(testing::anyChildLeft()); }
 
     std::vector<std::string> hatchedFiles() const {
         std::vector<std::string> files;
@@ -136,6 +147,14 @@ TEST_F(Send, MultiFileRunsInListOrderThenDeletesAndResets) {
     EXPECT_TRUE(result.resetEchoAndDescription);
     EXPECT_TRUE(result.uncheckDelete);
     EXPECT_TRUE(result.rereadList);
+    // Each run is reported as it ends, before any file is deleted.
+    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(observer.results.size(), 3u);
+    EXPECT_EQ(observer.results[2].path, out + "/c.zip");
+    for (const FileResult& f : observer.results) {
+        EXPECT_TRUE(f.run.succeeded());
+        EXPECT_FALSE(f.deleted);
+    }
 }
 
 TEST_F(Send, SingleFileWithoutDeletionKeepsTheFile) {
@@ -200,6 +219,8 @@ TEST_F(Send, OneFailingRunKeepsItsFileAndTheForm) {
     EXPECT_EQ(hatchedFiles().size(), 3u); // the next file is hatched regardless
     EXPECT_TRUE(result.files[1].ran);
     EXPECT_EQ(result.files[1].run.exitStatus, 3);
+    ASSERT_EQ(observer.results.size(), 3u);
+    EXPECT_EQ(observer.results[1].run.exitStatus, 3);
     EXPECT_TRUE(fs::exists(file("b.zip")));
     EXPECT_FALSE(fs::exists(file("a.zip")));
     EXPECT_FALSE(fs::exists(file("c.zip")));
@@ -223,9 +244,13 @@ TEST_F(Send, AKilledProcessorCountsAsFailed) {
 TEST_F(Send, CancelStopsBeforeTheNextFile) {
     SendRequest r = request({"a.zip", "b.zip", "c.zip"});
     r.deleteAfterSend = true;
+    SendControl control;
     Observer observer;
-    observer.cancelAfter = 1;
-    const SendResult result = send(r, observer);
+    // Cancelled while the first file's run is about to start: that run is let finish.
+    observer.onStart = [&](std::size_t) { control.cancel(); };
+    const SendResult result = send(r, observer, control);
+    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0}));
     EXPECT_EQ(hatchedFiles().size(), 1u);
     EXPECT_TRUE(result.files[0].deleted);
     EXPECT_FALSE(result.files[1].ran);
@@ -260,11 +285,10 @@ TEST_F(Send, AnUnrepresentablePathRefusesTheWholeSend) {
     r.entries.push_back({"€uro.zip", true});
     r.selectedCount = 2;
     r.deleteAfterSend = true;
-    const HatchComposer composer(r.processorPath, r.configPath,
-                                 CodePages::create("UTF-8", "CP866"));
+    const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "CP866"));
     Observer observer;
     try {
-        performSend(r, decide(r), composer, observer);
+        performSend(r, decide(r), composer, observer, SendControl());
         ADD_FAILURE() << "the send was not refused";
     } catch (const UnrepresentablePath& refused) {
         EXPECT_EQ(refused.filePath(), file("€uro.zip"));
@@ -272,6 +296,69 @@ TEST_F(Send, AnUnrepresentablePathRefusesTheWholeSend) {
     EXPECT_TRUE(readFakeKeltoRecords(record).empty());
     EXPECT_TRUE(fs::exists(file("a.zip")));
 }
+
+struct StoppedCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    SendControl::Duration graceBeforeKill;
+    bool exited; // the processor ended by exit() rather than by our signal
+    int signal;
+};
+
+class StoppedFile : public Send, public ::testing::WithParamInterface<StoppedCase> {};
+
+// Cancelled while the first of three files is hatched by a processor that would sleep for a
+// minute: the send ends there, and that file is kept however its processor ended.
+TEST_P(StoppedFile, IsKeptAndTheSendEnds) {
+    const StoppedCase& c = GetParam();
+    std::deque<ScopedEnv> env;
+    for (const auto& [name, value] : c.env)
+        env.emplace_back(name, value);
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
+    const std::string ready = dir.file("ready");
+    ScopedEnv readyEnv("FAKE_KELTO_READY", ready);
+
+    SendRequest r = request({"a.zip", "b.zip", "c.zip"});
+    r.deleteAfterSend = true;
+    SendControl control(100ms, c.graceBeforeKill);
+    Observer observer;
+    SendResult result;
+    {
+        testing::WhenFakeKeltoReady cancel(ready, [&](pid_t) { control.cancel(); });
+        result = send(r, observer, control);
+    }
+
+    ASSERT_EQ(result.files.size(), 3u);
+    const FileResult& stopped = result.files[0];
+    EXPECT_TRUE(stopped.ran);
+    EXPECT_TRUE(stopped.run.stoppedByUser);
+    EXPECT_EQ(stopped.run.exited, c.exited);
+    EXPECT_EQ(stopped.run.signal, c.signal);
+    EXPECT_FALSE(stopped.deleted);
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+    EXPECT_FALSE(result.files[1].ran);
+    EXPECT_FALSE(result.files[2].ran);
+    EXPECT_TRUE(hatchedFiles().empty()); // no run got to its record
+    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(result.sentCount(), 0u);
+    EXPECT_FALSE(result.resetEchoAndDescription);
+    EXPECT_FALSE(result.uncheckDelete);
+    EXPECT_FALSE(result.rereadList);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoppedFile,
+    ::testing::Values(StoppedCase{"ended by SIGTERM", {}, 1h, false, SIGTERM},
+                      StoppedCase{"killed for ignoring SIGTERM",
+                                  {{"FAKE_KELTO_IGNORE_TERM", "1"}},
+                                  100ms,
+                                  false,
+                                  SIGKILL},
+                      // It says all is well, but it was cut short: its file is not to go.
+                      StoppedCase{
+                          "exits 0 on SIGTERM", {{"FAKE_KELTO_TERM_EXIT", "0"}}, 1h, true, 0}),
+    test::caseName<StoppedCase>);
 
 TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
     SendRequest r;

@@ -10,11 +10,18 @@
 //
 // The stand-in obeys these environment variables (ScopedEnv sets them for one test), in
 // this order:
-//   FAKE_KELTO_SLEEP_MS=<n>        sleep first
-//   FAKE_KELTO_REPORT_STDIN=1      print "stdin: null\n" when stdin is /dev/null, else
-//                                  "stdin: other\n"
+//   FAKE_KELTO_IGNORE_TERM=1       catch SIGTERM, print "ignored SIGTERM\n" and carry on
+//                                  (a grandchild of FAKE_KELTO_LINGER_MS does the same)
+//   FAKE_KELTO_TERM_EXIT=<n>       instead, on SIGTERM exit at once with status n
 //   FAKE_KELTO_LINGER_MS=<n>       leave a grandchild holding stdout open for n ms; its pid
 //                                  is printed as "grandchild <pid>\n"
+//   FAKE_KELTO_CLOSE_OUTPUT=1      point stdout and stderr at /dev/null, as a script's
+//                                  `exec >/dev/null 2>&1` does; later output goes nowhere
+//   FAKE_KELTO_READY=<file>        write "<pid>\n" to file (whole, by rename) once the above
+//                                  is done; see WhenFakeKeltoReady
+//   FAKE_KELTO_SLEEP_MS=<n>        sleep n ms (a signal does not cut the sleep short)
+//   FAKE_KELTO_REPORT_STDIN=1      print "stdin: null\n" when stdin is /dev/null, else
+//                                  "stdin: other\n"
 //   FAKE_KELTO_STDERR=<text>       write text to stderr
 //   FAKE_KELTO_PRINT_BYTES=<n>     write n bytes of fakeKeltoOutputByte() to stdout, then
 //                                  kFakeKeltoLastLine
@@ -26,17 +33,23 @@
 
 #include "support/TempDir.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace dresk::testing {
@@ -195,6 +208,42 @@ private:
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// Calls action(pid) on a thread of its own once the stand-in has written its FAKE_KELTO_READY
+// file, as the window does while a send runs on its worker; gives up after a minute, or when
+// the scope ends first (a run that never started).
+class WhenFakeKeltoReady {
+public:
+    WhenFakeKeltoReady(std::filesystem::path file, std::function<void(pid_t)> action)
+        : thread_([this, file = std::move(file), action = std::move(action)] {
+              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+              while (!over_ && std::chrono::steady_clock::now() < giveUp) {
+                  std::ifstream in(file);
+                  long pid = 0;
+                  if (in >> pid) {
+                      action(static_cast<pid_t>(pid));
+                      return;
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+              }
+          }) {}
+    ~WhenFakeKeltoReady() {
+        over_ = true;
+        thread_.join();
+    }
+    WhenFakeKeltoReady(const WhenFakeKeltoReady&) = delete;
+    WhenFakeKeltoReady& operator=(const WhenFakeKeltoReady&) = delete;
+
+private:
+    std::atomic<bool> over_{false};
+    std::thread thread_; // last, so that it starts once over_ is there
+};
+
+// True when a child of ours is still running or unreaped; reaps one that has ended.
+inline bool anyChildLeft() {
+    errno = 0;
+    return !(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+}
 
 // The temporary directory of the other tests.
 using TempDir = dresk::test::TempDir;

@@ -1,0 +1,26 @@
+#include "hatch/SendControl.h"
+
+namespace dresk {
+
+SendControl::SendControl(Duration graceBeforeTerm, Duration graceBeforeKill) noexcept
+    : graceBeforeTerm_(graceBeforeTerm), graceBeforeKill_(graceBeforeKill) {}
+
+void SendControl::cancel() noexcept {
+    cancelled_.store(true);
+}
+
+void SendControl::stopNow() noexcept {
+    // Set first, so that whoever sees cancelled() also sees why.
+    stoppingNow_.store(true);
+    cancelled_.store(true);
+}
+
+bool SendControl::cancelled() const noexcept {
+    return cancelled_.load();
+}
+
+bool SendControl::stoppingNow() const noexcept {
+    return stoppingNow_.load();
+}
+
+} // namespace dresk
