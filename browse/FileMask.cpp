@@ -2,6 +2,8 @@
 
 #include "browse/FileNames.h"
 
+#include <cwctype>
+
 namespace dresk {
 
 std::vector<std::string> maskPatterns(std::string_view mask) {
@@ -128,6 +130,16 @@ bool inRange(char32_t c, char32_t low, char32_t high) {
     return low <= c && c <= high;
 }
 
+// The upper case of a folded character, the way NameFolding folds: A-Z for a-z in every
+// locale, towupper for the others, an undecodable byte as it is.
+char32_t upper(char32_t c) {
+    if (c < 0x80)
+        return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
+    if (c > 0x10FFFF)
+        return c;
+    return static_cast<char32_t>(std::towupper(static_cast<std::wint_t>(c)));
+}
+
 } // namespace
 
 bool FileMask::matchesPattern(const Pattern& pattern, const std::u32string& name) {
@@ -139,8 +151,7 @@ bool FileMask::matchesPattern(const Pattern& pattern, const std::u32string& name
             return true;
         case Step::Set:
             for (const auto& [low, high] : step.ranges)
-                if (inRange(c, low, high) ||
-                    inRange(c, NameFolding::fold(low), NameFolding::fold(high)))
+                if (inRange(c, low, high) || inRange(upper(c), low, high))
                     return !step.negated;
             return step.negated;
         case Step::AnyRun:

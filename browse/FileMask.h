@@ -37,8 +37,9 @@ public:
 private:
     FileMask() = default;
 
-    // One step of a wildcard pattern. Literal characters are kept folded; a set keeps its
-    // ranges both as written and folded, so "[A-Z]" and "[a-z]" admit the same names.
+    // One step of a wildcard pattern, matched against the folded name. Literal characters
+    // are kept folded; a set keeps its ranges as written and admits a character when it or
+    // its upper case lies in one, so "[A-Z]" and "[a-z]" admit the same names.
     struct Step {
         enum Kind { Literal, AnyOne, AnyRun, Set } kind = Literal;
         char32_t character = 0;

@@ -56,6 +56,10 @@ struct UnreadableCase {
     int error;
 };
 
+void PrintTo(const UnreadableCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class UnreadableDirectoryTest : public test::Utf8Locale,
                                 public ::testing::WithParamInterface<UnreadableCase> {
 protected:

@@ -28,6 +28,10 @@ struct MaskCase {
     std::vector<std::string> refused;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class FileMaskTest : public test::Utf8Locale, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(FileMaskTest, AdmitsExactlyTheseNames) {
@@ -81,6 +85,11 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"range written in upper case", "[A-C]*", {"banana", "Cherry"}, {"delta"}},
         MaskCase{"range written in lower case", "[a-c]*", {"Banana", "cherry"}, {"Delta"}},
         MaskCase{"cyrillic range", "[а-в]*", {"Архив", "вариант"}, {"ёлка", "Яблоко"}},
+        MaskCase{"upper case range from outside the alphabet",
+                 "[Ё-Я]*",
+                 {"ёлка", "Жук", "яблоко"},
+                 {"apple", "ѐ"}},
+        MaskCase{"range across cases as written", "[A-z]", {"_", "q", "Q"}, {"~", "0"}},
         MaskCase{"set negated with an exclamation mark",
                  "[!a-c]*",
                  {"delta", "_x", "ё"},
@@ -102,6 +111,10 @@ struct TypeCase {
     std::vector<std::string> admitted;
     std::vector<std::string> refused;
 };
+
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SameTypeTest : public test::Utf8Locale, public ::testing::WithParamInterface<TypeCase> {};
 

@@ -16,6 +16,10 @@ struct JoinCase {
     std::string path;
 };
 
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinPathTest, JoinsWithOneSlash) {
@@ -40,6 +44,10 @@ struct SuffixCase {
     std::string file;
     std::string suffix;
 };
+
+void PrintTo(const SuffixCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FileSuffixTest : public ::testing::TestWithParam<SuffixCase> {};
 

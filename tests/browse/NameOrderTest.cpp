@@ -21,6 +21,10 @@ struct OrderCase {
     std::vector<std::string> sorted;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class NameOrderTest : public test::Utf8Locale, public ::testing::WithParamInterface<OrderCase> {};
 
 TEST_P(NameOrderTest, SortsIntoTheListedOrderFromAnyStart) {
