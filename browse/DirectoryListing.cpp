@@ -1,0 +1,130 @@
+#include "browse/DirectoryListing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace dresk {
+
+ListingError::ListingError(std::string path, int error)
+    : std::runtime_error("cannot read directory " + path + ": " +
+                         std::generic_category().message(error)),
+      path_(std::move(path)), error_(error) {}
+
+namespace {
+
+// A directory of a file echo area may hold a hundred thousand files, and reading it is most
+// of what the file list costs. So every name is folded once, into one shared buffer, and
+// the sort moves small fixed-size records whose first eight key bytes decide nearly every
+// comparison without touching the buffer.
+class SortedNames {
+public:
+    explicit SortedNames(const NameFolding& folding) : folding_(folding) {}
+
+    // Keeps name unless mask is given and refuses it.
+    template <typename Name> void add(Name&& name, const FileMask* mask) {
+        const std::size_t offset = keys_.size();
+        folding_.appendKey(name, keys_);
+        const std::size_t length = keys_.size() - offset;
+        if (mask != nullptr && !mask->matchesKey(std::string_view(keys_).substr(offset))) {
+            keys_.resize(offset);
+            return;
+        }
+        records_.push_back({head(keys_.data() + offset, length), offset,
+                            static_cast<std::uint32_t>(length),
+                            static_cast<std::uint32_t>(names_.size())});
+        names_.emplace_back(std::forward<Name>(name));
+    }
+
+    std::vector<std::string> take() {
+        const char* const keys = keys_.data();
+        std::sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            const std::size_t common = std::min(a.length, b.length);
+            if (common > sizeof a.head) {
+                const int order =
+                    std::memcmp(keys + a.offset + sizeof a.head, keys + b.offset + sizeof b.head,
+                                common - sizeof a.head);
+                if (order != 0)
+                    return order < 0;
+            }
+            if (a.length != b.length)
+                return a.length < b.length;
+            return names_[a.name] < names_[b.name];
+        });
+        std::vector<std::string> sorted;
+        sorted.reserve(records_.size());
+        for (const Record& record : records_)
+            sorted.push_back(std::move(names_[record.name]));
+        return sorted;
+    }
+
+private:
+    struct Record {
+        std::uint64_t head;   // the first eight bytes of the key, the first one highest
+        std::size_t offset;   // where the key starts in keys_
+        std::uint32_t length; // its length in bytes
+        std::uint32_t name;   // the index in names_
+    };
+
+    // Keys hold no zero byte, so padding with zeros puts a key before its continuations.
+    static std::uint64_t head(const char* key, std::size_t length) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < sizeof value; ++i)
+            value = value << 8 | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
+        return value;
+    }
+
+    const NameFolding& folding_;
+    std::vector<std::string> names_;
+    std::string keys_;
+    std::vector<Record> records_;
+};
+
+struct DirectoryCloser {
+    void operator()(DIR* handle) const { ::closedir(handle); }
+};
+
+} // namespace
+
+std::vector<std::string> listDirectory(const std::string& dir, const FileMask& mask) {
+    const std::unique_ptr<DIR, DirectoryCloser> handle(::opendir(dir.c_str()));
+    if (!handle)
+        throw ListingError(dir, errno);
+    SortedNames names(mask.folding());
+    const FileMask* const filter = mask.matchesEverything() ? nullptr : &mask;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(handle.get());
+        if (entry == nullptr) {
+            if (errno != 0)
+                throw ListingError(dir, errno);
+            break;
+        }
+        bool directory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat st {};
+            directory =
+                ::fstatat(::dirfd(handle.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+        }
+        if (!directory)
+            names.add(std::string_view(entry->d_name), filter);
+    }
+    return names.take();
+}
+
+void sortNames(std::vector<std::string>& names) {
+    const NameFolding folding;
+    SortedNames sorted(folding);
+    for (std::string& name : names)
+        sorted.add(std::move(name), nullptr);
+    names = sorted.take();
+}
+
+} // namespace dresk

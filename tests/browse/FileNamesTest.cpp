@@ -1,0 +1,68 @@
+#include "browse/FileNames.h"
+#include "support/CaseName.h"
+#include "support/Privet.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace dresk {
+namespace {
+
+struct JoinCase {
+    std::string name;
+    std::string dir;
+    std::string entry;
+    std::string path;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPathTest, JoinsWithOneSlash) {
+    EXPECT_EQ(joinPath(GetParam().dir, GetParam().entry), GetParam().path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, JoinPathTest,
+    ::testing::Values(JoinCase{"root", "/", "x", "/x"},
+                      JoinCase{"directory", "/var/fido/in", "a.zip", "/var/fido/in/a.zip"},
+                      JoinCase{"directory with a final slash", "/var/fido/in/", "a.zip",
+                               "/var/fido/in/a.zip"},
+                      JoinCase{"relative directory", "in", "a.zip", "in/a.zip"},
+                      JoinCase{"no directory", "", "a.zip", "a.zip"},
+                      JoinCase{"bytes pass unchanged", "/files/" + test::kPrivetCp866,
+                               test::kPrivetCp866 + ".zip",
+                               "/files/" + test::kPrivetCp866 + "/" + test::kPrivetCp866 + ".zip"}),
+    test::caseName<JoinCase>);
+
+struct SuffixCase {
+    std::string name;
+    std::string file;
+    std::string suffix;
+};
+
+void PrintTo(const SuffixCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FileSuffixTest : public ::testing::TestWithParam<SuffixCase> {};
+
+TEST_P(FileSuffixTest, IsWhatFollowsTheLastDot) {
+    EXPECT_EQ(fileSuffix(GetParam().file), GetParam().suffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, FileSuffixTest,
+    ::testing::Values(SuffixCase{"one dot", "a.ZIP", "ZIP"},
+                      SuffixCase{"two dots", "a.tar.gz", "gz"},
+                      SuffixCase{"hidden file", ".profile", "profile"},
+                      SuffixCase{"no dot", "readme", ""}, SuffixCase{"final dot", "trail.", ""},
+                      SuffixCase{"bytes", "a." + test::kPrivetCp866, test::kPrivetCp866}),
+    test::caseName<SuffixCase>);
+
+} // namespace
+} // namespace dresk
