@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace dresk {
 
@@ -28,7 +30,9 @@ struct Windows {
     ~Windows();
 };
 
-// The program: creates the windows, shows the main one and runs the event loop.
-int runDresk(DreskApplication& app);
+// The program: creates the windows, shows the main one with files (paths given on the
+// command line, absolute or relative to the current directory) selected, and runs the event
+// loop. SIGTERM and SIGINT end it as closing the window does, stopping a send first.
+int runDresk(DreskApplication& app, const std::vector<std::string>& files = {});
 
 } // namespace dresk

@@ -1,19 +1,24 @@
 #include "ui/Main_unit.h"
 
+#include "browse/FileMask.h"
+#include "browse/FileNames.h"
 #include "catalogue/EchoList.h"
 #include "hatch/SendWorkflow.h"
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
 #include "ui/DirectoryTree.h"
 #include "ui/EchoSelector.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 #include "ui/Messages.h"
 #include "ui/Options.h"
 #include "ui/PathBytes.h"
-#include "ui/SendProgress.h"
+#include "ui/SendJob.h"
 #include "ui/Volumes.h"
 #include "ui_Main_unit.h"
 
+#include <dresk_paths.h>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -23,15 +28,18 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dresk {
 
 namespace {
+
+constexpr int kShowProgressAfterMs = 500;
 
 std::string currentDirectoryBytes() {
     std::vector<char> buffer(4096);
@@ -43,6 +51,17 @@ std::string currentDirectoryBytes() {
     return buffer.data();
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A directory the windows can show and use: it exists, and its name survives being decoded
+// for display, so that the path taken back from the tree is this very directory.
+bool isUsableDirectory(const std::string& path) {
+    return isDirectory(path) && pathBytes(pathText(path)) == path;
+}
+
 const char* const kMasks[] = {"*.*", "*.gif;*.jpg;*.png", "*.zip;*.rar"};
 
 // Why a file was not sent, in a sentence for the user.
@@ -50,6 +69,8 @@ QString failureReason(const FileResult& file) {
     if (!file.ran)
         return QStringLiteral("не отправлен: отправка прервана");
     const RunResult& run = file.run;
+    if (run.stoppedByUser)
+        return QStringLiteral("kelto остановлен: отправка прервана");
     if (!run.started)
         return QStringLiteral("kelto не запустился: %1")
             .arg(QString::fromLocal8Bit(std::strerror(run.startError)));
@@ -58,6 +79,25 @@ QString failureReason(const FileResult& file) {
             .arg(run.signal)
             .arg(QString::fromLocal8Bit(strsignal(run.signal)));
     return QStringLiteral("kelto завершился с кодом %1").arg(run.exitStatus);
+}
+
+// The path of a dropped file as the file system spells it: the URL's percent-encoded bytes,
+// not a decoded text, so that a name that is not valid in the locale's code set survives.
+std::string localPathBytes(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+        .toStdString();
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -85,6 +125,12 @@ Tmainform::Tmainform(QWidget* parent)
     helpOpener_ = [](const QString& path) {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     };
+    // The HTML manual of this installation, wherever it was put; of the prefix it was
+    // configured for; or, run from a build tree, the one built there.
+    manualDirs_ = {QDir(QCoreApplication::applicationDirPath())
+                       .filePath(QStringLiteral(DRESK_HTML_HELP_FROM_BINDIR)),
+                   QFile::decodeName(DRESK_HTML_HELP_INSTALL_DIR),
+                   QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
 
     connectHandlers();
     guarded(this, [this] {
@@ -96,11 +142,24 @@ Tmainform::Tmainform(QWidget* parent)
     guarded(this, [this] { FormCreate(); });
 }
 
-Tmainform::~Tmainform() = default;
+Tmainform::~Tmainform() {
+    // The window goes before a send has ended only when the program is ending: the
+    // processor is stopped and nothing unsent is deleted.
+    if (job_ != nullptr) {
+        job_->stopNow();
+        job_->waitForFinished();
+    }
+}
 
 void Tmainform::setDialogs(Toptionsform* options, Taboutform* about) {
     optionsform_ = options;
     aboutform_ = about;
+}
+
+void Tmainform::setStopGracePeriods(SendControl::Duration beforeTerm,
+                                    SendControl::Duration beforeKill) {
+    graceBeforeTerm_ = beforeTerm;
+    graceBeforeKill_ = beforeKill;
 }
 
 QString Tmainform::shownDirectory() const {
@@ -134,7 +193,19 @@ void Tmainform::connectHandlers() {
     });
 }
 
+void Tmainform::addStatusNote(const QString& note) {
+    // The notes of one start-up are all kept; a later one must not hide an earlier one.
+    if (loading_) {
+        startupNotes_ << note;
+        statusBar()->showMessage(startupNotes_.join(QStringLiteral(" ")));
+    } else {
+        statusBar()->showMessage(note);
+    }
+}
+
 void Tmainform::FormCreate() {
+    loading_ = true;
+    const auto loaded = qScopeGuard([this] { loading_ = false; });
     const std::string startDirectory = currentDirectoryBytes();
     const StartupRead read = readStartupSettings(startDirectory);
     settings_ = read.settings;
@@ -154,24 +225,14 @@ void Tmainform::FormCreate() {
         QTimer::singleShot(0, this, [this, text] { showMessage(this, text); });
     }
 
-    if (!read.rememberedDirectory.empty()) {
-        QString dir = pathText(read.rememberedDirectory);
-        const QFileInfo remembered(dir);
-        if (!remembered.exists() && !remembered.isSymLink()) {
-            // A directory removed since the last run gives way to its nearest existing parent.
-            const QString parent = nearestExistingDirectory(dir);
-            statusBar()->showMessage(QStringLiteral("Каталог %1 больше не существует.").arg(dir));
-            dir = parent.isEmpty() ? QStringLiteral("/") : parent;
-        }
-        setDriveFor(dir);
-        tree_->setDirectory(dir);
-    }
+    if (!read.rememberedDirectory.empty())
+        restoreDirectory(read.rememberedDirectory);
 
     ui_->filetype->setCurrentIndex(0);
     ui_->fileecho->clear();
 
     if (!settings_.configPath.empty() && !settings_.processorPath.empty()) {
-        const EchoList list = EchoList::load(settings_.configPath, pathBytes(shownDirectory()));
+        const EchoList list = EchoList::load(settings_.configPath, fileList_->directory());
         fillEchoSelector(ui_->fileecho, list, QByteArray::fromStdString(settings_.preferredEcho),
                          pages_);
         if (!list.problems().empty()) {
@@ -179,21 +240,62 @@ void Tmainform::FormCreate() {
             for (const LoadProblem& problem : list.problems())
                 notes << QStringLiteral("%1 (%2)").arg(
                     pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
-            statusBar()->showMessage(
+            addStatusNote(
                 QStringLiteral("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
         }
     }
 }
 
+void Tmainform::restoreDirectory(const std::string& remembered) {
+    // A directory removed since the last run, or a "last" that is no usable directory (a
+    // file, a dangling link, a name the windows cannot show), gives way to its nearest
+    // existing parent; the rest of the start-up goes on.
+    std::string dir = remembered;
+    if (!isUsableDirectory(dir)) {
+        const QString text = pathText(remembered);
+        addStatusNote(isDirectory(dir) || !QFileInfo(text).exists()
+                          ? QStringLiteral("Каталог %1 больше не существует.").arg(text)
+                          : QStringLiteral("%1 — не каталог.").arg(text));
+        do
+            dir = directoryOf(dir);
+        while (dir != "/" && !isUsableDirectory(dir));
+    }
+    const QString shown = pathText(dir);
+    setDriveFor(shown);
+    try {
+        tree_->setDirectory(shown);
+    } catch (const UserError& error) {
+        // The list could not read it: say so and go on with what is shown.
+        addStatusNote(error.text());
+    }
+}
+
 void Tmainform::FormClose() {
-    SettingsFile::inDirectory(settings_.startDirectory)
-        .write("path", "last", pathBytes(shownDirectory()));
+    // The directory the list shows: the tree's own, as bytes that name it exactly.
+    const std::string shown =
+        fileList_->directory().empty() ? pathBytes(shownDirectory()) : fileList_->directory();
+    SettingsFile::inDirectory(settings_.startDirectory).write("path", "last", shown);
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {
+    // While files are being sent the window stays: the progress dialog is in front, and the
+    // files still to be deleted must not be left to chance.
+    if (job_ != nullptr) {
+        event->ignore();
+        return;
+    }
     // A refused write is shown, but never keeps the program from being quit.
     guarded(this, [this] { FormClose(); });
     event->accept();
+}
+
+void Tmainform::requestQuit() {
+    if (job_ != nullptr) {
+        quitAfterSend_ = true;
+        job_->stopNow();
+        return;
+    }
+    close();
 }
 
 void Tmainform::setDriveFor(const QString& dir) {
@@ -228,13 +330,20 @@ void Tmainform::selectdriveChange() {
 
 void Tmainform::selectdirChange() {
     const QString dir = shownDirectory();
+    const std::string bytes = pathBytes(dir);
     try {
-        fileList_->setDirectory(dir);
+        // The tree decodes names to show them; a name that does not survive that would give
+        // another path, or none, for the runs, the deletions and the remembered directory.
+        if (!isUsableDirectory(bytes))
+            throw UserError(QStringLiteral("Имя каталога %1 записано не в кодировке системы (%2), "
+                                           "и dresk не может его открыть. Переименуйте каталог.")
+                                .arg(dir, QString::fromStdString(CodePages::localeCodeSet())));
+        fileList_->setDirectory(bytes);
     } catch (...) {
         // The tree goes back to the directory the list still shows: a directory that cannot
         // be read must not become the one remembered on closing, or every start would fail.
-        const QString listed = fileList_->directory();
-        if (!listed.isEmpty() && listed != dir) {
+        const QString listed = pathText(fileList_->directory());
+        if (!fileList_->directory().empty() && listed != dir) {
             const QSignalBlocker blocker(tree_);
             tree_->setDirectory(listed);
         }
@@ -246,7 +355,7 @@ void Tmainform::selectdirChange() {
 void Tmainform::filetypeChange() {
     const int index = ui_->filetype->currentIndex();
     if (index >= 0 && index < int(std::size(kMasks)))
-        fileList_->setMask(QString::fromLatin1(kMasks[index]));
+        fileList_->setMask(kMasks[index]);
 }
 
 std::string Tmainform::currentEchoBytes() const {
@@ -276,13 +385,27 @@ void Tmainform::aboutClick() {
         aboutform_->exec();
 }
 
-void Tmainform::callhelpClick() {
+QString Tmainform::helpFile() const {
     // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
     // file URL reads as a host name.
-    const QString helpPath =
+    const QString chm =
         QDir(pathText(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"));
-    if (!QFileInfo(helpPath).isFile()) {
-        statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.").arg(helpPath));
+    if (QFileInfo(chm).isFile())
+        return chm;
+    for (const QString& dir : manualDirs_) {
+        const QString index = QDir::cleanPath(dir + QStringLiteral("/index.html"));
+        if (QFileInfo(index).isFile())
+            return index;
+    }
+    return {};
+}
+
+void Tmainform::callhelpClick() {
+    const QString helpPath = helpFile();
+    if (helpPath.isEmpty()) {
+        statusBar()->showMessage(
+            QStringLiteral("Файл справки %1 не найден.")
+                .arg(QDir(pathText(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"))));
         return;
     }
     if (helpOpener_(helpPath))
@@ -294,20 +417,20 @@ void Tmainform::callhelpClick() {
 }
 
 void Tmainform::hatchClick() {
+    if (job_ != nullptr)
+        return;
     SendRequest request;
     request.processorPath = settings_.processorPath;
-    request.configPath = settings_.configPath;
-    request.preferredEcho = settings_.preferredEcho;
-    request.currentFile = pathBytes(fileList_->currentFilePath());
+    request.currentFile = fileList_->currentFilePath();
     request.selectedCount = fileList_->selectedCount();
     for (int row = 0; row < fileList_->count(); ++row)
-        request.entries.push_back({pathBytes(fileList_->entry(row)), fileList_->isSelected(row)});
-    request.listDirectory = pathBytes(fileList_->directory());
+        request.entries.push_back({fileList_->entry(row), fileList_->isSelected(row)});
+    request.listDirectory = fileList_->directory();
     request.echoIndex = selectedEchoIndex(ui_->fileecho);
     request.echoName = currentEchoBytes();
     request.deleteAfterSend = ui_->rmaftersend->isChecked();
     request.keepEchoSettings = ui_->optsave->isChecked();
-    request.workingDirectory = pathBytes(shownDirectory());
+    request.workingDirectory = fileList_->directory();
 
     const SendDecision decision = decide(request);
     switch (decision) {
@@ -336,20 +459,100 @@ void Tmainform::hatchClick() {
     }
     request.description = *description;
 
-    const QString echo = ui_->fileecho->itemText(request.echoIndex);
-    const HatchComposer composer(settings_.processorPath, settings_.configPath, pages_);
-    SendResult result;
-    try {
-        SendProgress progress(this);
-        result = performSend(request, decision, composer, progress);
-    } catch (const UnrepresentablePath& refused) {
-        showMessage(
-            this, QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
-                                 "странице %2 нет некоторых его символов. Ничего не "
-                                 "отправлено.")
-                      .arg(pathText(refused.filePath()), QString::fromStdString(pages_.oemName())));
+    sendEcho_ = ui_->fileecho->itemText(request.echoIndex);
+    job_ = new SendJob(std::move(request), decision,
+                       HatchComposer(settings_.processorPath, settings_.configPath, pages_),
+                       graceBeforeTerm_, graceBeforeKill_, this);
+    connect(job_, &SendJob::starting, this, &Tmainform::sendStarting);
+    connect(job_, &SendJob::finished, this, &Tmainform::sendDone);
+    progressLabel_.clear();
+    progressValue_ = 0;
+    progressMaximum_ = 0;
+    setSendingState(true);
+    QTimer::singleShot(kShowProgressAfterMs, this, &Tmainform::showSendProgress);
+    job_->start();
+}
+
+void Tmainform::setSendingState(bool sending) {
+    // Nothing the user does during a send may land on the form: it is off from the first
+    // moment, and what is clicked or typed meanwhile is dropped, never replayed afterwards.
+    if (sending)
+        focusBeforeSend_ = QApplication::focusWidget();
+    centralWidget()->setEnabled(!sending);
+    menuBar()->setEnabled(!sending);
+    for (QAction* action : actions())
+        action->setEnabled(!sending);
+    if (!sending && focusBeforeSend_)
+        focusBeforeSend_->setFocus();
+}
+
+void Tmainform::sendStarting(int index, int count, const QString& fileName) {
+    progressLabel_ =
+        QStringLiteral("Отправляется файл %1 из %2:\n%3").arg(index + 1).arg(count).arg(fileName);
+    progressValue_ = index;
+    progressMaximum_ = count;
+    if (progress_ && !job_->cancelled()) {
+        progress_->setMaximum(count);
+        progress_->setLabelText(progressLabel_);
+        progress_->setValue(index);
+    }
+}
+
+void Tmainform::showSendProgress() {
+    if (job_ == nullptr || progress_)
+        return;
+    auto* dialog = new QProgressDialog(progressLabel_, QStringLiteral("Прервать"), 0,
+                                       progressMaximum_, this);
+    dialog->setObjectName(QStringLiteral("sendprogress"));
+    dialog->setWindowTitle(applicationTitle());
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setValue(progressValue_);
+    // Cancel asks the send to stop; the dialog stays until the worker has really ended.
+    disconnect(dialog, &QProgressDialog::canceled, dialog, nullptr);
+    connect(dialog, &QProgressDialog::canceled, this, &Tmainform::cancelSend);
+    progress_ = dialog;
+    dialog->show();
+}
+
+void Tmainform::cancelSend() {
+    if (job_ == nullptr)
+        return;
+    job_->cancel();
+    if (progress_) {
+        progress_->setLabelText(QStringLiteral("Отправка прерывается. Ждём, пока kelto "
+                                               "закончит работу с текущим файлом…"));
+        progress_->setCancelButton(nullptr);
+    }
+}
+
+void Tmainform::sendDone() {
+    const SendOutcome outcome = job_->outcome();
+    job_->deleteLater();
+    job_ = nullptr;
+    if (progress_)
+        progress_->deleteLater();
+    setSendingState(false);
+    const QString echo = sendEcho_;
+
+    if (quitAfterSend_) {
+        emit sendFinished();
+        close();
         return;
     }
+
+    if (outcome.unrepresentablePath) {
+        emit sendFinished();
+        showMessage(this, QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
+                                         "странице %2 нет некоторых его символов. Ничего не "
+                                         "отправлено.")
+                              .arg(pathText(*outcome.unrepresentablePath),
+                                   QString::fromStdString(pages_.oemName())));
+        return;
+    }
+    const SendResult& result = outcome.result;
 
     if (result.resetEchoAndDescription) {
         selectPreferredEcho(ui_->fileecho, QByteArray::fromStdString(settings_.preferredEcho),
@@ -359,7 +562,7 @@ void Tmainform::hatchClick() {
     if (result.uncheckDelete)
         ui_->rmaftersend->setChecked(false);
     if (result.rereadList)
-        fileList_->reread();
+        guarded(this, [this] { fileList_->reread(); });
 
     QString status = QStringLiteral("Отправлено файлов в файлэху %1: %2 из %3.")
                          .arg(echo)
@@ -370,6 +573,7 @@ void Tmainform::hatchClick() {
     if (result.deleteFailures() > 0)
         status += QStringLiteral(" Не удалось удалить: %1.").arg(result.deleteFailures());
     statusBar()->showMessage(status);
+    emit sendFinished();
 
     if (!result.allSent()) {
         QStringList lines;
@@ -391,13 +595,11 @@ void Tmainform::hatchClick() {
 }
 
 void Tmainform::selectbytypeClick() {
-    const QModelIndex current = ui_->listfiles->currentIndex();
-    if (!current.isValid())
+    const std::string current = fileList_->currentName();
+    if (current.empty())
         return;
-    const QString suffix = QFileInfo(current.data().toString()).suffix();
-    fileList_->selectWhere([&suffix](const QString& name) {
-        return QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0;
-    });
+    const FileMask sameType = FileMask::sameTypeAs(current);
+    fileList_->selectWhere([&sameType](const std::string& name) { return sameType.matches(name); });
 }
 
 void Tmainform::selectbymaskClick() {
@@ -408,8 +610,9 @@ void Tmainform::selectbymaskClick() {
     if (!ok)
         return;
     lastMask_ = mask;
-    const MaskMatcher matcher(mask);
-    fileList_->selectWhere([&matcher](const QString& name) { return matcher.matches(name); });
+    // Names are bytes in the locale's code set; so is the mask.
+    const FileMask matcher(pathBytes(mask));
+    fileList_->selectWhere([&matcher](const std::string& name) { return matcher.matches(name); });
 }
 
 void Tmainform::refreshClick() {
@@ -422,32 +625,52 @@ void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void Tmainform::dropEvent(QDropEvent* event) {
-    QStringList paths;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
-            paths << url.toLocalFile();
-    if (paths.isEmpty())
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        std::string path = localPathBytes(url);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            paths.push_back(std::move(path));
+    }
+    if (paths.empty() || job_ != nullptr)
         return;
     event->acceptProposedAction();
     guarded(this, [&] { showFiles(paths); });
 }
 
-void Tmainform::showFiles(const QStringList& paths) {
+void Tmainform::showFiles(const std::vector<std::string>& paths) {
+    if (paths.empty())
+        return;
     // Files dropped together from a file manager come from one directory; the first decides.
-    const QString dir = QFileInfo(paths.first()).absolutePath();
-    QStringList names;
-    for (const QString& path : paths)
-        if (QFileInfo(path).absolutePath() == dir)
-            names << QFileInfo(path).fileName();
-    setDriveFor(dir);
+    const std::string dir = directoryOf(paths.front());
+    std::vector<std::string> names;
+    std::size_t elsewhere = 0;
+    for (const std::string& path : paths) {
+        if (directoryOf(path) == dir)
+            names.push_back(nameOf(path));
+        else
+            ++elsewhere;
+    }
+    if (!isUsableDirectory(dir))
+        throw UserError(QStringLiteral("Каталог %1 недоступен.").arg(pathText(dir)));
+    const QString shown = pathText(dir);
+    setDriveFor(shown);
     {
         const QSignalBlocker blocker(tree_);
-        tree_->setDirectory(dir);
+        tree_->setDirectory(shown);
     }
-    ui_->filetype->setCurrentIndex(0); // the dropped files must not be hidden by the filter
+    ui_->filetype->setCurrentIndex(0); // the files must not be hidden by the filter
     selectdirChange();
     fileList_->selectNames(names);
     ui_->listfiles->setFocus();
+    if (elsewhere > 0)
+        statusBar()->showMessage(
+            QStringLiteral("Показаны файлы из каталога %1; файлы из других каталогов (%2) "
+                           "не выбраны.")
+                .arg(shown)
+                .arg(elsewhere));
 }
 
 } // namespace dresk

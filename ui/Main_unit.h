@@ -1,23 +1,29 @@
 #pragma once
 
 #include "hatch/CodePages.h"
+#include "hatch/SendControl.h"
 #include "settings/StartupSettings.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace Ui {
 class Tmainform;
 }
 class QMenu;
+class QProgressDialog;
 
 namespace dresk {
 
 class DirectoryTree;
 class FileList;
+class SendJob;
 class Taboutform;
 class Toptionsform;
 
@@ -34,6 +40,13 @@ public:
     // Opens a help file with the desktop's handler; false when nothing could open it.
     using HelpOpener = std::function<bool(const QString& path)>;
     void setHelpOpener(HelpOpener opener) { helpOpener_ = std::move(opener); }
+    // Where the HTML manual is looked for when the start directory holds no dresk.chm, in
+    // this order; by default the installation's and the build tree's.
+    void setManualDirectories(QStringList dirs) { manualDirs_ = std::move(dirs); }
+
+    // How long a cancelled processor may go on before it is asked to end, and how long it
+    // then has before it is killed.
+    void setStopGracePeriods(SendControl::Duration beforeTerm, SendControl::Duration beforeKill);
 
     const StartupSettings& startupSettings() const { return settings_; }
     QString shownDirectory() const;
@@ -42,6 +55,27 @@ public:
     // The settings file of the start directory.
     QString settingsPath() const;
 
+    // Shows the directory of the first of these files (bytes, as the file system spells
+    // them) and selects those of them that lie in it, as a drop from a file manager does.
+    void showFiles(const std::vector<std::string>& paths);
+
+    // True from a press of the send button until its outcome has been applied.
+    bool isSending() const { return job_ != nullptr; }
+
+    // The program is asked to end (the session ends, SIGTERM): a send under way is stopped
+    // at once, nothing unsent is deleted, and the window then closes.
+    void requestQuit();
+
+signals:
+    // A send's outcome has been applied to the window.
+    void sendFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
     // Handlers, named after their controls and events.
     void FormCreate();
     void FormClose();
@@ -58,17 +92,22 @@ public:
     void selectbymaskClick();
     void refreshClick();
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void sendStarting(int index, int count, const QString& fileName);
+    void sendDone();
+    void showSendProgress();
+    void cancelSend();
 
 private:
     void connectHandlers();
     void setDriveFor(const QString& dir);
-    void showFiles(const QStringList& paths);
     QString driveDirectory(const QString& root) const;
     std::string currentEchoBytes() const;
+    // The help to open: dresk.chm in the start directory, else the HTML manual; empty when
+    // there is neither.
+    QString helpFile() const;
+    void addStatusNote(const QString& note);
+    void restoreDirectory(const std::string& remembered);
+    void setSendingState(bool sending);
 
     std::unique_ptr<Ui::Tmainform> ui_;
     DirectoryTree* tree_ = nullptr;
@@ -79,9 +118,23 @@ private:
     QStringList volumes_;
     QHash<QString, QString> lastOnDrive_;
     QString lastMask_ = QStringLiteral("*.zip;*.rar");
+    QStringList startupNotes_;
+    bool loading_ = false;
     Toptionsform* optionsform_ = nullptr;
     Taboutform* aboutform_ = nullptr;
     HelpOpener helpOpener_;
+    QStringList manualDirs_;
+
+    SendJob* job_ = nullptr;
+    QString sendEcho_;
+    QPointer<QProgressDialog> progress_;
+    QPointer<QWidget> focusBeforeSend_;
+    QString progressLabel_;
+    int progressValue_ = 0;
+    int progressMaximum_ = 0;
+    bool quitAfterSend_ = false;
+    SendControl::Duration graceBeforeTerm_ = SendControl::kGraceBeforeTerm;
+    SendControl::Duration graceBeforeKill_ = SendControl::kGraceBeforeKill;
 };
 
 } // namespace dresk

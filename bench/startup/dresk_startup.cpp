@@ -2,7 +2,7 @@
 // waits until the main window is shown and its file list is filled, then leaves with 0.
 // Prints the counts to stderr so that a run on the wrong profile is noticed.
 #include "app/DreskApplication.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 #include "ui/Main_unit.h"
 
 #include <QComboBox>

@@ -463,11 +463,13 @@ TEST_F(About, ShowsTheLogoAndTheText) {
 class Help : public DialogsFixture {
 protected:
     // Replaces the desktop's handler with one that records what it was asked to open.
-    void recordOpenings(bool succeeds = true) {
+    // Without a dresk.chm, the HTML manual is looked for only in manualDirs.
+    void recordOpenings(bool succeeds = true, const QStringList& manualDirs = {}) {
         windows->mainform->setHelpOpener([this, succeeds](const QString& path) {
             opened << path;
             return succeeds;
         });
+        windows->mainform->setManualDirectories(manualDirs);
     }
     QString helpFile() const { return QString::fromStdString(start.file("dresk.chm")); }
     QString status() const { return windows->mainform->statusBar()->currentMessage(); }
@@ -508,6 +510,22 @@ TEST_F(Help, EveryPressOpensItAgainByKeyOrMenu) {
     chooseFromMenu("help", "callhelp");
     EXPECT_EQ(opened, QStringList(4, helpFile()));
     EXPECT_TRUE(status().isEmpty()) << status().toStdString();
+}
+
+TEST_F(Help, WithoutAChmTheFirstHtmlManualFoundOpens) {
+    TempDir missing;
+    TempDir manual;
+    writeFile(manual.file("index.html"), "<html></html>");
+    startProgram();
+    recordOpenings(true, {QString::fromStdString(missing.file("html")),
+                          QString::fromStdString(manual.str())});
+    QTest::keyClick(windows->mainform.get(), Qt::Key_F1);
+    EXPECT_EQ(opened, QStringList{QString::fromStdString(manual.file("index.html"))});
+
+    // A dresk.chm in the start directory comes first.
+    writeFile(start.file("dresk.chm"), "help");
+    QTest::keyClick(windows->mainform.get(), Qt::Key_F1);
+    EXPECT_EQ(opened.last(), helpFile());
 }
 
 struct HelpFailure {

@@ -1,7 +1,7 @@
 #include "ui/UiTest.h"
 
 #include "support/Immutable.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 #include "ui/Volumes.h"
 
 #include <QAction>
@@ -57,7 +57,7 @@ protected:
     QStringList shownFiles() const {
         QStringList names;
         for (int row = 0; row < windows->mainform->fileList().count(); ++row)
-            names << windows->mainform->fileList().entry(row);
+            names << QString::fromStdString(windows->mainform->fileList().entry(row));
         return names;
     }
     QStringList selectedFiles() const {
@@ -65,7 +65,7 @@ protected:
         FileList& list = windows->mainform->fileList();
         for (int row = 0; row < list.count(); ++row)
             if (list.isSelected(row))
-                names << list.entry(row);
+                names << QString::fromStdString(list.entry(row));
         return names;
     }
     QStringList echoes() const {
@@ -294,7 +294,7 @@ TEST_F(MainWindow, DroppedFilesAreShownAndSelected) {
     EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), elsewhere.str());
     EXPECT_EQ(shownFiles(), QStringList({"x.zip", "y.zip", "z.zip"}));
     EXPECT_EQ(selectedFiles(), QStringList({"x.zip", "z.zip"}));
-    EXPECT_FALSE(windows->mainform->fileList().currentFilePath().isEmpty());
+    EXPECT_FALSE(windows->mainform->fileList().currentFilePath().empty());
 }
 
 TEST_F(MainWindow, ChoosingADriveShowsTheDirectoryLastShownOnIt) {

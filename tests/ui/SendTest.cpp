@@ -1,7 +1,7 @@
 #include "ui/UiTest.h"
 
 #include "support/FakeKelto.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +12,8 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 
@@ -41,14 +43,20 @@ protected:
     template <typename T> T* widget(const char* name) const {
         return windows->mainform->findChild<T*>(name);
     }
-    void choose(const QStringList& names, const QString& echo, const QString& description) {
+    void choose(const std::vector<std::string>& names, const QString& echo,
+                const QString& description) {
         windows->mainform->fileList().selectNames(names);
         auto* selector = widget<QComboBox>("fileecho");
         selector->setCurrentIndex(selector->findText(echo));
         widget<QLineEdit>("descr")->setText(description);
     }
+    // Presses the send button and waits for the send to end; returns the texts of the
+    // message boxes it brought up, answered with OK.
     QString press() {
-        return answerMessageBox([&] { widget<QPushButton>("hatch")->click(); });
+        return answerMessageBox([&] {
+            widget<QPushButton>("hatch")->click();
+            EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+        });
     }
     std::size_t runs() const { return readFakeKeltoRecords(start.file("record")).size(); }
 
@@ -149,30 +157,129 @@ TEST_F(SendFromWindow, ProcessorOutputOfAFailedRunIsShown) {
     EXPECT_TRUE(fs::exists(out("c.zip")));
 }
 
+// The progress dialog of a send under way, once it is up.
+QProgressDialog* progressDialog() {
+    return qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+}
+
+void pressCancel(QProgressDialog* dialog) {
+    auto* cancel = dialog->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+}
+
 TEST_F(SendFromWindow, ALongSendShowsProgressAndCanBeCancelled) {
     prepare();
-    ScopedEnv slow("FAKE_KELTO_SLEEP_MS", "700");
+    ScopedEnv slow("FAKE_KELTO_SLEEP_MS", "1000");
     choose({"a.zip", "b.zip", "c.zip"}, "SU.FILES", "");
     widget<QCheckBox>("rmaftersend")->setChecked(true);
 
-    bool sawProgress = false;
-    QTimer canceller;
-    QObject::connect(&canceller, &QTimer::timeout, [&] {
-        if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget())) {
-            sawProgress = progress->labelText().contains("1 из 3");
-            progress->cancel();
-        }
+    QString label;
+    const QString message = answerMessageBox([&] {
+        widget<QPushButton>("hatch")->click();
+        ASSERT_TRUE(waitUntil([] { return progressDialog() != nullptr; }));
+        label = progressDialog()->labelText();
+        pressCancel(progressDialog());
+        ASSERT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
     });
-    canceller.start(20);
-    const QString message = press();
-    canceller.stop();
 
-    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(label.contains("1 из 3")) << label.toStdString();
     EXPECT_EQ(runs(), 1u); // the running one finished, the others never started
     EXPECT_FALSE(fs::exists(out("a.zip")));
     EXPECT_TRUE(fs::exists(out("b.zip")));
     EXPECT_TRUE(fs::exists(out("c.zip")));
     EXPECT_TRUE(message.contains("отправка прервана")) << message.toStdString();
+}
+
+TEST_F(SendFromWindow, TheWindowAnswersAtOnceWhileTheProcessorRuns) {
+    prepare();
+    ScopedEnv ready("FAKE_KELTO_READY", start.file("ready"));
+    ScopedEnv slow("FAKE_KELTO_SLEEP_MS", "1500");
+    // The processor also stops writing, which must not make the wait block either.
+    ScopedEnv quiet("FAKE_KELTO_CLOSE_OUTPUT", "1");
+    choose({"a.zip"}, "SU.FILES", "typed before");
+    auto* descr = widget<QLineEdit>("descr");
+
+    widget<QPushButton>("hatch")->click();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(start.file("ready")); }));
+    ASSERT_TRUE(windows->mainform->isSending());
+
+    // A queued call is delivered without waiting for the processor.
+    QElapsedTimer clock;
+    clock.start();
+    bool delivered = false;
+    QTimer::singleShot(0, [&] { delivered = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 5000));
+    EXPECT_LT(clock.elapsed(), 100);
+
+    // What is typed or clicked during the send never reaches the form, then or later.
+    EXPECT_FALSE(descr->isEnabled());
+    QTest::keyClicks(descr, "xyz");
+    QTest::mouseClick(widget<QCheckBox>("optsave"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+    EXPECT_TRUE(descr->isEnabled());
+    EXPECT_EQ(descr->text(), ""); // reset by the send, nothing typed replayed into it
+    EXPECT_FALSE(widget<QCheckBox>("optsave")->isChecked());
+    EXPECT_EQ(runs(), 1u);
+}
+
+TEST_F(SendFromWindow, AHungProcessorIsStoppedAfterCancelAndItsFileKept) {
+    prepare();
+    ScopedEnv ready("FAKE_KELTO_READY", start.file("ready"));
+    ScopedEnv hangs("FAKE_KELTO_SLEEP_MS", "60000");
+    ScopedEnv deaf("FAKE_KELTO_IGNORE_TERM", "1");
+    ScopedEnv quiet("FAKE_KELTO_CLOSE_OUTPUT", "1");
+    windows->mainform->setStopGracePeriods(std::chrono::milliseconds(100),
+                                           std::chrono::milliseconds(100));
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+
+    const QString message = answerMessageBox([&] {
+        widget<QPushButton>("hatch")->click();
+        ASSERT_TRUE(waitUntil([] { return progressDialog() != nullptr; }));
+        ASSERT_TRUE(waitUntil([&] { return fs::exists(start.file("ready")); }));
+        // Closing the window is refused while the send runs.
+        windows->mainform->close();
+        EXPECT_TRUE(windows->mainform->isVisible());
+        pressCancel(progressDialog());
+        ASSERT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }, 30000));
+    });
+    EXPECT_TRUE(message.contains("kelto остановлен")) << message.toStdString();
+    EXPECT_TRUE(message.contains("не отправлен")) << message.toStdString();
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(fs::exists(out("b.zip")));
+    EXPECT_TRUE(widget<QCheckBox>("rmaftersend")->isChecked());
+}
+
+TEST_F(SendFromWindow, QuittingDuringASendStopsTheProcessorAndDeletesNothing) {
+    prepare();
+    ScopedEnv ready("FAKE_KELTO_READY", start.file("ready"));
+    ScopedEnv hangs("FAKE_KELTO_SLEEP_MS", "60000");
+    choose({"a.zip"}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    widget<QPushButton>("hatch")->click();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(start.file("ready")); }));
+
+    windows->mainform->requestQuit();
+    ASSERT_TRUE(waitUntil([&] { return !windows->mainform->isVisible(); }, 30000));
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+    EXPECT_NE(settingsText().find("last=" + start.file("out")), std::string::npos);
+}
+
+TEST_F(SendFromWindow, ManyQuickRunsAreAllCounted) {
+    prepare();
+    for (int i = 0; i < 40; ++i)
+        writeFile(out("many" + std::to_string(i) + ".zip"), "m");
+    FileList& list = windows->mainform->fileList();
+    list.reread();
+    std::vector<std::string> all;
+    for (int row = 0; row < list.count(); ++row)
+        all.push_back(list.entry(row));
+    choose(all, "SU.FILES", "");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(runs(), 44u);
+    EXPECT_TRUE(windows->mainform->statusBar()->currentMessage().contains("44 из 44"))
+        << windows->mainform->statusBar()->currentMessage().toStdString();
 }
 
 } // namespace

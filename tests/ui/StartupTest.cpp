@@ -1,8 +1,10 @@
 #include "ui/UiTest.h"
 
+#include "support/CaseName.h"
+
 #include "settings/SettingsFile.h"
 #include "support/Immutable.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 #include "ui/Main_unit.h"
 
 #include <QApplication>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <filesystem>
+#include <functional>
 #include <unistd.h>
 
 namespace dresk::test {
@@ -82,20 +85,65 @@ TEST_F(Startup, SettingsAndHelpAreLookedForInTheWorkingDirectory) {
     EXPECT_EQ(w.mainform->settingsPath().toStdString(), start.str() + "/dresk.ini");
 }
 
-TEST_F(Startup, AnErrorInTheStartUpLoadIsShownAndTheProgramGoesOn) {
-    // A remembered "directory" that is a link to itself cannot be shown.
-    const std::string loop = start.file("loop");
-    ASSERT_EQ(::symlink(loop.c_str(), loop.c_str()), 0);
-    writeSettings("[path]\nlast=" + loop + "\nkelto=/bin/true\nconfig=" + start.file("cfg") + "\n");
+// A remembered "last" that is no usable directory is treated like a removed one: its parent
+// is shown with a note, and the rest of the start-up, the echo list included, goes on.
+struct UnusableLast {
+    const char* name;
+    // Makes what "last" names, from a path to start with, and returns the name.
+    std::function<std::string(const std::string& path)> make;
+};
+
+class StartupWithUnusableLast : public Startup,
+                                public ::testing::WithParamInterface<UnusableLast> {};
+
+TEST_P(StartupWithUnusableLast, ShowsItsParentAndLoadsTheRest) {
+    const std::string last = GetParam().make(start.file("last"));
+    writeSettings("[path]\nlast=" + last + "\nkelto=/bin/true\nconfig=" + start.file("cfg") + "\n");
     writeFile(start.file("cfg"), "filearea R50.FILES /srv/r50\n");
 
-    QString error = answerMessageBox([&] { startProgram(); });
-    EXPECT_TRUE(error.contains("loop")) << error.toStdString();
-    // The rest of the load was skipped; the window is up and usable.
-    EXPECT_EQ(windows->mainform->findChild<QComboBox*>("fileecho")->count(), 0);
-    EXPECT_TRUE(windows->mainform->isVisible());
+    EXPECT_EQ(answerMessageBox([&] { startProgram(); }), "");
+    EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), start.str());
+    const QString status = windows->mainform->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QString::fromStdString(start.file("last"))))
+        << status.toStdString();
+    EXPECT_EQ(windows->mainform->findChild<QComboBox*>("fileecho")->count(), 1);
     windows->mainform->close();
-    EXPECT_NE(settingsText().find("last=" + start.str()), std::string::npos);
+    EXPECT_NE(settingsText().find("last=" + start.str() + "\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupWithUnusableLast,
+    ::testing::Values(
+        UnusableLast{"a file",
+                     [](const std::string& path) {
+                         writeFile(path, "x");
+                         return path;
+                     }},
+        UnusableLast{"a dangling link",
+                     [](const std::string& path) {
+                         EXPECT_EQ(::symlink((path + "-gone").c_str(), path.c_str()), 0);
+                         return path;
+                     }},
+        UnusableLast{"a link to itself",
+                     [](const std::string& path) {
+                         EXPECT_EQ(::symlink(path.c_str(), path.c_str()), 0);
+                         return path;
+                     }},
+        // Unpacked from an old archive: the name is not valid in the locale's code set.
+        UnusableLast{"a name the windows cannot show",
+                     [](const std::string& path) {
+                         std::filesystem::create_directory(path + "\x8F\xE0");
+                         return path + "\x8F\xE0";
+                     }}),
+    caseName<UnusableLast>);
+
+TEST_F(Startup, NotesOfOneStartUpAreAllKept) {
+    writeSettings("[path]\nlast=" + start.file("gone") + "\nkelto=/bin/true\nconfig=" +
+                  start.file("no-such.cfg") + "\n");
+    startProgram();
+    const QString status = windows->mainform->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains(QString::fromStdString(start.file("gone")))) << status.toStdString();
+    EXPECT_TRUE(status.contains("no-such.cfg")) << status.toStdString();
 }
 
 TEST_F(Startup, CloseWithAReadOnlySettingsFileShowsTheErrorAndCloses) {

@@ -52,7 +52,16 @@ void whileModal(const std::function<void()>& action, const std::function<void(T*
 
 } // namespace
 
+namespace {
+// The answerer that answers: an inner one (waitUntil inside answerMessageBox) leaves the
+// boxes to the outer, which keeps their texts.
+MessageBoxAnswerer* activeAnswerer = nullptr;
+} // namespace
+
 MessageBoxAnswerer::MessageBoxAnswerer(Chooser choose) : choose_(std::move(choose)) {
+    if (activeAnswerer != nullptr)
+        return;
+    activeAnswerer = this;
     auto* timer = new QTimer;
     timer->setInterval(5);
     QObject::connect(timer, &QTimer::timeout, [this] { answer(); });
@@ -60,7 +69,10 @@ MessageBoxAnswerer::MessageBoxAnswerer(Chooser choose) : choose_(std::move(choos
     timer_.reset(timer);
 }
 
-MessageBoxAnswerer::~MessageBoxAnswerer() = default;
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+    if (activeAnswerer == this)
+        activeAnswerer = nullptr;
+}
 
 void MessageBoxAnswerer::answer() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

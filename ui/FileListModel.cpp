@@ -1,0 +1,34 @@
+#include "ui/FileListModel.h"
+
+#include <QByteArray>
+#include <QFile>
+
+namespace dresk {
+
+void FileListModel::setNames(std::vector<std::string> names) {
+    beginResetModel();
+    names_ = std::move(names);
+    endResetModel();
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(names_.size());
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const std::string& bytes = name(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+    case Qt::AccessibleTextRole:
+        return QFile::decodeName(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+    case kNameBytesRole:
+        return QByteArray::fromStdString(bytes);
+    default:
+        return {};
+    }
+}
+
+} // namespace dresk
