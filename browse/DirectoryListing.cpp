@@ -8,6 +8,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 
 namespace dresk {
 
@@ -20,11 +21,17 @@ namespace {
 
 // A directory of a file echo area may hold a hundred thousand files, and reading it is most
 // of what the file list costs. So every name is folded once, into one shared buffer, and
-// the sort moves small fixed-size records whose first eight key bytes decide nearly every
-// comparison without touching the buffer.
+// the sort moves small fixed-size records whose first sixteen key bytes decide nearly every
+// comparison without touching the buffer: names in one directory often share their first
+// eight characters ("nodelist.a12", "linux-kernel-...").
 class SortedNames {
 public:
     explicit SortedNames(const NameFolding& folding) : folding_(folding) {}
+
+    void reserve(std::size_t count) {
+        names_.reserve(count);
+        records_.reserve(count);
+    }
 
     // Keeps name unless mask is given and refuses it.
     template <typename Name> void add(Name&& name, const FileMask* mask) {
@@ -35,7 +42,8 @@ public:
             keys_.resize(offset);
             return;
         }
-        records_.push_back({head(keys_.data() + offset, length), offset,
+        const char* const key = keys_.data() + offset;
+        records_.push_back({word(key, length, 0), word(key, length, 8), offset,
                             static_cast<std::uint32_t>(length),
                             static_cast<std::uint32_t>(names_.size())});
         names_.emplace_back(std::forward<Name>(name));
@@ -46,11 +54,12 @@ public:
         std::sort(records_.begin(), records_.end(), [&](const Record& a, const Record& b) {
             if (a.head != b.head)
                 return a.head < b.head;
+            if (a.next != b.next)
+                return a.next < b.next;
             const std::size_t common = std::min(a.length, b.length);
-            if (common > sizeof a.head) {
+            if (common > kept) {
                 const int order =
-                    std::memcmp(keys + a.offset + sizeof a.head, keys + b.offset + sizeof b.head,
-                                common - sizeof a.head);
+                    std::memcmp(keys + a.offset + kept, keys + b.offset + kept, common - kept);
                 if (order != 0)
                     return order < 0;
             }
@@ -67,16 +76,19 @@ public:
 
 private:
     struct Record {
-        std::uint64_t head;   // the first eight bytes of the key, the first one highest
+        std::uint64_t head;   // key bytes 0-7, the first one highest
+        std::uint64_t next;   // key bytes 8-15
         std::size_t offset;   // where the key starts in keys_
         std::uint32_t length; // its length in bytes
         std::uint32_t name;   // the index in names_
     };
+    static constexpr std::size_t kept = 16; // key bytes held in a record
 
-    // Keys hold no zero byte, so padding with zeros puts a key before its continuations.
-    static std::uint64_t head(const char* key, std::size_t length) {
+    // Eight key bytes from start on as one number. Keys hold no zero byte, so padding with
+    // zeros puts a key before its continuations.
+    static std::uint64_t word(const char* key, std::size_t length, std::size_t start) {
         std::uint64_t value = 0;
-        for (std::size_t i = 0; i < sizeof value; ++i)
+        for (std::size_t i = start; i < start + 8; ++i)
             value = value << 8 | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
         return value;
     }
@@ -122,6 +134,7 @@ std::vector<std::string> listDirectory(const std::string& dir, const FileMask& m
 void sortNames(std::vector<std::string>& names) {
     const NameFolding folding;
     SortedNames sorted(folding);
+    sorted.reserve(names.size());
     for (std::string& name : names)
         sorted.add(std::move(name), nullptr);
     names = sorted.take();

@@ -2,6 +2,7 @@
 
 #include "browse/FileNames.h"
 
+#include <algorithm>
 #include <cwctype>
 
 namespace dresk {
