@@ -12,7 +12,7 @@ public:
 };
 
 // One INI file read and written entry by entry, the way the classic private-profile
-// functions do it: nothing is cached, every read parses the file as it is on disk now and
+// functions do it (see IniText.h): nothing is cached, every read parses the file as it is on disk now and
 // every write replaces the file atomically, leaving all other bytes as they were.
 class SettingsFile {
 public:
@@ -27,8 +27,9 @@ public:
     std::string read(const std::string& section, const std::string& key,
                      const std::string& fallback = {}) const;
 
-    // Stores one entry at once; throws SettingsWriteError when the file cannot be written
-    // or the value holds a line break.
+    // Stores one entry at once, so that read gives back exactly value; throws
+    // SettingsWriteError, leaving the file as it was, when the file cannot be written or the
+    // entry could not be read back (a line break in it, see withIniValue).
     void write(const std::string& section, const std::string& key, const std::string& value);
 
 private:

@@ -11,11 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using dresk::SettingsFile;
-using dresk::SettingsWriteError;
-using namespace dresk::test;
-
+namespace dresk {
 namespace {
+
+using namespace test;
 
 struct ReadCase {
     const char* name;
@@ -125,7 +124,39 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"empty value", "[options]\npref_fecho=OLD\n", "options", "pref_fecho", "",
                   "[options]\npref_fecho=\n"},
         WriteCase{"bom stays", "\xEF\xBB\xBF[path]\nlast=/a\n", "path", "last", "/b",
-                  "\xEF\xBB\xBF[path]\nlast=/b\n"}),
+                  "\xEF\xBB\xBF[path]\nlast=/b\n"},
+        // Reading drops blanks and a pair of quotes at the ends of a value: such values go
+        // between double quotes, which reading takes off again.
+        WriteCase{"leading blank is quoted", "[path]\nlast=/a\n", "path", "last", " /b",
+                  "[path]\nlast=\" /b\"\n"},
+        WriteCase{"trailing tab is quoted", "[path]\nlast=/a\n", "path", "last", "/b\t",
+                  "[path]\nlast=\"/b\t\"\n"},
+        WriteCase{"only blanks are quoted", "[path]\nlast=/a\n", "path", "last", "  ",
+                  "[path]\nlast=\"  \"\n"},
+        WriteCase{"double quotes at both ends are kept", "[path]\nlast=/a\n", "path", "last",
+                  "\"/b\"", "[path]\nlast=\"\"/b\"\"\n"},
+        WriteCase{"single quotes at both ends are kept", "[path]\nlast=/a\n", "path", "last",
+                  "'/b'", "[path]\nlast=\"'/b'\"\n"},
+        WriteCase{"quote at one end stays bare", "[path]\nlast=/a\n", "path", "last", "\"/b",
+                  "[path]\nlast=\"/b\n"},
+        WriteCase{"different quotes stay bare", "[path]\nlast=/a\n", "path", "last", "\"/b'",
+                  "[path]\nlast=\"/b'\n"},
+        WriteCase{"lone quote stays bare", "[path]\nlast=/a\n", "path", "last", "\"",
+                  "[path]\nlast=\"\n"},
+        WriteCase{"blanks inside stay bare", "[path]\nlast=/a\n", "path", "last", "/a b",
+                  "[path]\nlast=/a b\n"},
+        WriteCase{"new entry quoted in a crlf file", "[path]\r\nlast=/a\r\n", "path", "config",
+                  " /c ", "[path]\r\nlast=/a\r\nconfig=\" /c \"\r\n"},
+        // A carriage return that ends the file belongs to the last value ("x\r"): the line
+        // gets an ending of its own, not an LF that would turn it into a CRLF.
+        WriteCase{"bare cr at the end stays with its entry", "[path]\nlast=x\r", "path", "config",
+                  "/c", "[path]\nlast=x\r\r\nconfig=/c"},
+        WriteCase{"bare cr at the end stays before a new section", "[path]\nlast=x\r", "options",
+                  "pref_fecho", "E", "[path]\nlast=x\r\r\n[options]\npref_fecho=E\n"},
+        WriteCase{"bare cr at the end of a crlf file", "[path]\r\nlast=x\r", "options",
+                  "pref_fecho", "E", "[path]\r\nlast=x\r\r\n[options]\r\npref_fecho=E\r\n"},
+        WriteCase{"bare cr goes with the value it ends", "[path]\nlast=x\r", "path", "last", "y",
+                  "[path]\nlast=y"}),
     caseName<WriteCase>);
 
 TEST(SettingsWrite, FirstWriteCreatesTheFile) {
@@ -161,27 +192,38 @@ TEST(SettingsWrite, RefusedWritesChangeNothing) {
     writeFile(path, before);
     SettingsFile file(path);
 
-    auto expectRefused = [&](const std::string& value) {
+    auto expectRefused = [&](const std::string& section, const std::string& key,
+                             const std::string& value) {
         try {
-            file.write("path", "last", value);
-            ADD_FAILURE() << "write of '" << value << "' was not refused";
+            file.write(section, key, value);
+            ADD_FAILURE() << "write of [" << section << "] '" << key << "'='" << value
+                          << "' was not refused";
         } catch (const SettingsWriteError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
         }
         EXPECT_EQ(readFile(path), before);
     };
 
-    expectRefused("/x\n[path]\nconfig=/evil");
-    expectRefused("/x\r");
+    // Entries that could not be read back as written.
+    expectRefused("path", "last", "/x\n[path]\nconfig=/evil");
+    expectRefused("path", "last", "/x\r");
+    expectRefused("path", " last", "/b");
+    expectRefused("path", "last\t", "/b");
+    expectRefused("path", ";last", "/b");
+    expectRefused("path", "la=st", "/b");
+    expectRefused("path", "[last]", "/b");
+    expectRefused(" path", "last", "/b");
+    expectRefused("pa]th", "last", "/b");
+    expectRefused("path\n", "last", "/b");
     {
         ReadOnly readOnly(path);
         if (!readOnly.effective())
             GTEST_SKIP() << "no way to make a file read-only for this user here";
-        expectRefused("/b");
+        expectRefused("path", "last", "/b");
     }
     {
         ReadOnly readOnly(dir.str());
-        expectRefused("/c");
+        expectRefused("path", "last", "/c");
     }
     EXPECT_EQ(readFile(path), before);
 }
@@ -228,3 +270,4 @@ TEST(SettingsWrite, KilledWriterLeavesOldOrNewFile) {
 }
 
 } // namespace
+} // namespace dresk
