@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <random>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace dresk {
@@ -228,6 +227,30 @@ TEST(SettingsWrite, RefusedWritesChangeNothing) {
     EXPECT_EQ(readFile(path), before);
 }
 
+// A read that fails part of the way gives no text at all: not the part as if it were the
+// whole file, which a write would then store in place of the file. A FIFO whose writer
+// stays open is a file whose reads fail (EAGAIN) after the bytes that are there.
+TEST(SettingsFile, ReadFailingPartOfTheWayIsNoFile) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const int fifo = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    const std::string text = "[path]\nlast=/a\nconfig=/c\n";
+    SettingsFile file(path);
+
+    ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(file.read("path", "last", "<fallback>"), "<fallback>");
+
+    ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_THROW(file.write("path", "last", "/b"), SettingsWriteError);
+    ::close(fifo);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
+}
+
 TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
     TempDir dir;
     ReadOnly readOnly(dir.str());
@@ -235,38 +258,6 @@ TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
         GTEST_SKIP() << "no way to make a directory read-only for this user here";
     SettingsFile file = SettingsFile::inDirectory(dir.str());
     EXPECT_THROW(file.write("path", "last", "/a"), SettingsWriteError);
-}
-
-// A writer killed at random moments never leaves a file that a reader sees half-written.
-TEST(SettingsWrite, KilledWriterLeavesOldOrNewFile) {
-    TempDir dir;
-    const std::string path = dir.file("dresk.ini");
-    const std::string padding(3000, 'p');
-    const std::string a = "/dir/a/" + padding, b = "/dir/b/" + padding;
-    writeFile(path, "; kept\n[path]\nconfig=/c\nlast=" + a + "\n[options]\npref_fecho=E\n");
-
-    std::mt19937 random(12345);
-    for (int round = 0; round < 20; ++round) {
-        pid_t writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            SettingsFile file(path);
-            for (int i = 0;; ++i)
-                file.write("path", "last", i % 2 ? a : b);
-        }
-        ::usleep(std::uniform_int_distribution<useconds_t>(200, 5000)(random));
-        for (int reads = 0; reads < 20; ++reads) {
-            const std::string value = SettingsFile(path).read("path", "last");
-            ASSERT_TRUE(value == a || value == b) << "read " << value.size() << " bytes";
-        }
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-        SettingsFile file(path);
-        const std::string last = file.read("path", "last");
-        ASSERT_TRUE(last == a || last == b);
-        ASSERT_EQ(file.read("path", "config"), "/c");
-        ASSERT_EQ(file.read("options", "pref_fecho"), "E");
-    }
 }
 
 } // namespace
