@@ -56,8 +56,19 @@ void SettingsFile::write(const std::string& section, const std::string& key,
         throw SettingsWriteError(path_);
 
     const auto mode = exists ? std::optional<mode_t>(file.mode) : std::nullopt;
-    if (replaceWholeFile(target, *text, mode) != Replacement::Done)
-        throw SettingsWriteError(path_);
+    switch (replaceWholeFile(target, *text, mode)) {
+    case Replacement::Done:
+        return;
+    case Replacement::DirectoryRefuses:
+        // As the classic functions do: a writable file in a folder that takes no new files
+        // is written over in place.
+        if (exists && rewriteWholeFile(target, *text, file.text))
+            return;
+        break;
+    case Replacement::Failed:
+        break;
+    }
+    throw SettingsWriteError(path_);
 }
 
 } // namespace dresk

@@ -14,7 +14,7 @@ public:
 // One INI file read and written entry by entry, the way the classic private-profile
 // functions do it (see IniText.h): nothing is cached, every read parses the file as it is
 // on disk now and every write replaces the file atomically, leaving all other bytes as
-// they were.
+// they were. In a folder that takes no new files, a writable file is written over in place.
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path) : path_(std::move(path)) {}

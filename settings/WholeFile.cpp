@@ -64,6 +64,19 @@ bool writeAll(int fd, std::string_view data) {
     return true;
 }
 
+bool writeAllAt(int fd, std::string_view data, off_t offset) {
+    while (!data.empty()) {
+        const ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
 // Errors that say the directory does not let this process add or replace names in it.
 bool isRefusal(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
@@ -271,6 +284,25 @@ Replacement replaceWholeFile(const std::string& target, std::string_view data,
         return Replacement::Failed;
     removeStaleTemporaries(dirFd.get(), base);
     return Replacement::Done;
+}
+
+bool rewriteWholeFile(const std::string& target, std::string_view data, std::string_view previous) {
+    Fd fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The new text goes over the old before the file is cut to its length, not after
+    // emptying it: a write that fails part of the way (a full disk) then leaves room for
+    // the old text to go back.
+    auto put = [&](std::string_view text) {
+        return writeAllAt(fd.get(), text, 0) &&
+               ::ftruncate(fd.get(), static_cast<off_t>(text.size())) == 0 &&
+               ::fsync(fd.get()) == 0;
+    };
+    if (put(data))
+        return true;
+    put(previous);
+    return false;
 }
 
 } // namespace dresk

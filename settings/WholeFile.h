@@ -47,4 +47,9 @@ enum class Replacement {
 Replacement replaceWholeFile(const std::string& target, std::string_view data,
                              std::optional<mode_t> mode, Staging staging = Staging::Unnamed);
 
+// Overwrites the existing file target with data, cuts it to that length and syncs it, for a
+// directory that refuses new files. Should that fail part of the way, previous (the text
+// the file held) is written back as far as it goes. Not atomic: a reader may see a mixture.
+bool rewriteWholeFile(const std::string& target, std::string_view data, std::string_view previous);
+
 } // namespace dresk

@@ -220,11 +220,34 @@ TEST(SettingsWrite, RefusedWritesChangeNothing) {
             GTEST_SKIP() << "no way to make a file read-only for this user here";
         expectRefused("path", "last", "/b");
     }
+    EXPECT_EQ(readFile(path), before);
+}
+
+// A folder that takes no new files, with a writable dresk.ini in it, as a settings folder
+// on a read-only bind mount with the file bound writable over it: the classic functions
+// write the file in place, and so does dresk.
+TEST(SettingsWrite, FolderThatTakesNoNewFilesIsWrittenInPlace) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    writeFile(path, "; kept\r\n[path]\r\nlast=/a\r\n");
+    ::chmod(path.c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     {
         ReadOnly readOnly(dir.str());
-        expectRefused("path", "last", "/c");
+        if (!readOnly.effective())
+            GTEST_SKIP() << "no way to make a directory read-only for this user here";
+        SettingsFile file(path);
+        file.write("path", "last", "/a/much/longer/directory");
+        EXPECT_EQ(file.read("path", "last"), "/a/much/longer/directory");
+        file.write("path", "last", "/b"); // shorter: the old tail must go
     }
-    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(readFile(path), "; kept\r\n[path]\r\nlast=/b\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
 }
 
 // A read that fails part of the way gives no text at all: not the part as if it were the
