@@ -12,8 +12,9 @@ public:
 };
 
 // One INI file read and written entry by entry, the way the classic private-profile
-// functions do it: nothing is cached, every read parses the file as it is on disk now and
-// every write replaces the file atomically, leaving all other bytes as they were.
+// functions do it (see IniText.h): nothing is cached, every read parses the file as it is
+// on disk now and every write replaces the file atomically, leaving all other bytes as
+// they were. In a folder that takes no new files, a writable file is written over in place.
 class SettingsFile {
 public:
     explicit SettingsFile(std::string path) : path_(std::move(path)) {}
@@ -23,12 +24,14 @@ public:
 
     const std::string& path() const { return path_; }
 
-    // The stored value, or fallback when the file, the section or the key is missing.
+    // The stored value, or fallback when the file, the section or the key is missing, or
+    // the file cannot be read whole.
     std::string read(const std::string& section, const std::string& key,
                      const std::string& fallback = {}) const;
 
-    // Stores one entry at once; throws SettingsWriteError when the file cannot be written
-    // or the value holds a line break.
+    // Stores one entry at once, so that read gives back exactly value; throws
+    // SettingsWriteError, leaving the file as it was, when the file cannot be read whole or
+    // written, or the entry could not be read back (a line break in it, see withIniValue).
     void write(const std::string& section, const std::string& key, const std::string& value);
 
 private:

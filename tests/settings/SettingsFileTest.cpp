@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <random>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-using dresk::SettingsFile;
-using dresk::SettingsWriteError;
-using namespace dresk::test;
-
+namespace dresk {
 namespace {
+
+using namespace test;
 
 struct ReadCase {
     const char* name;
@@ -125,7 +123,39 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"empty value", "[options]\npref_fecho=OLD\n", "options", "pref_fecho", "",
                   "[options]\npref_fecho=\n"},
         WriteCase{"bom stays", "\xEF\xBB\xBF[path]\nlast=/a\n", "path", "last", "/b",
-                  "\xEF\xBB\xBF[path]\nlast=/b\n"}),
+                  "\xEF\xBB\xBF[path]\nlast=/b\n"},
+        // Reading drops blanks and a pair of quotes at the ends of a value: such values go
+        // between double quotes, which reading takes off again.
+        WriteCase{"leading blank is quoted", "[path]\nlast=/a\n", "path", "last", " /b",
+                  "[path]\nlast=\" /b\"\n"},
+        WriteCase{"trailing tab is quoted", "[path]\nlast=/a\n", "path", "last", "/b\t",
+                  "[path]\nlast=\"/b\t\"\n"},
+        WriteCase{"only blanks are quoted", "[path]\nlast=/a\n", "path", "last", "  ",
+                  "[path]\nlast=\"  \"\n"},
+        WriteCase{"double quotes at both ends are kept", "[path]\nlast=/a\n", "path", "last",
+                  "\"/b\"", "[path]\nlast=\"\"/b\"\"\n"},
+        WriteCase{"single quotes at both ends are kept", "[path]\nlast=/a\n", "path", "last",
+                  "'/b'", "[path]\nlast=\"'/b'\"\n"},
+        WriteCase{"quote at one end stays bare", "[path]\nlast=/a\n", "path", "last", "\"/b",
+                  "[path]\nlast=\"/b\n"},
+        WriteCase{"different quotes stay bare", "[path]\nlast=/a\n", "path", "last", "\"/b'",
+                  "[path]\nlast=\"/b'\n"},
+        WriteCase{"lone quote stays bare", "[path]\nlast=/a\n", "path", "last", "\"",
+                  "[path]\nlast=\"\n"},
+        WriteCase{"blanks inside stay bare", "[path]\nlast=/a\n", "path", "last", "/a b",
+                  "[path]\nlast=/a b\n"},
+        WriteCase{"new entry quoted in a crlf file", "[path]\r\nlast=/a\r\n", "path", "config",
+                  " /c ", "[path]\r\nlast=/a\r\nconfig=\" /c \"\r\n"},
+        // A carriage return that ends the file belongs to the last value ("x\r"): the line
+        // gets an ending of its own, not an LF that would turn it into a CRLF.
+        WriteCase{"bare cr at the end stays with its entry", "[path]\nlast=x\r", "path", "config",
+                  "/c", "[path]\nlast=x\r\r\nconfig=/c"},
+        WriteCase{"bare cr at the end stays before a new section", "[path]\nlast=x\r", "options",
+                  "pref_fecho", "E", "[path]\nlast=x\r\r\n[options]\npref_fecho=E\n"},
+        WriteCase{"bare cr at the end of a crlf file", "[path]\r\nlast=x\r", "options",
+                  "pref_fecho", "E", "[path]\r\nlast=x\r\r\n[options]\r\npref_fecho=E\r\n"},
+        WriteCase{"bare cr goes with the value it ends", "[path]\nlast=x\r", "path", "last", "y",
+                  "[path]\nlast=y"}),
     caseName<WriteCase>);
 
 TEST(SettingsWrite, FirstWriteCreatesTheFile) {
@@ -161,29 +191,87 @@ TEST(SettingsWrite, RefusedWritesChangeNothing) {
     writeFile(path, before);
     SettingsFile file(path);
 
-    auto expectRefused = [&](const std::string& value) {
+    auto expectRefused = [&](const std::string& section, const std::string& key,
+                             const std::string& value) {
         try {
-            file.write("path", "last", value);
-            ADD_FAILURE() << "write of '" << value << "' was not refused";
+            file.write(section, key, value);
+            ADD_FAILURE() << "write of [" << section << "] '" << key << "'='" << value
+                          << "' was not refused";
         } catch (const SettingsWriteError& error) {
             EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
         }
         EXPECT_EQ(readFile(path), before);
     };
 
-    expectRefused("/x\n[path]\nconfig=/evil");
-    expectRefused("/x\r");
+    // Entries that could not be read back as written.
+    expectRefused("path", "last", "/x\n[path]\nconfig=/evil");
+    expectRefused("path", "last", "/x\r");
+    expectRefused("path", " last", "/b");
+    expectRefused("path", "last\t", "/b");
+    expectRefused("path", ";last", "/b");
+    expectRefused("path", "la=st", "/b");
+    expectRefused("path", "[last]", "/b");
+    expectRefused(" path", "last", "/b");
+    expectRefused("pa]th", "last", "/b");
+    expectRefused("path\n", "last", "/b");
     {
         ReadOnly readOnly(path);
         if (!readOnly.effective())
             GTEST_SKIP() << "no way to make a file read-only for this user here";
-        expectRefused("/b");
-    }
-    {
-        ReadOnly readOnly(dir.str());
-        expectRefused("/c");
+        expectRefused("path", "last", "/b");
     }
     EXPECT_EQ(readFile(path), before);
+}
+
+// A folder that takes no new files, with a writable dresk.ini in it, as a settings folder
+// on a read-only bind mount with the file bound writable over it: the classic functions
+// write the file in place, and so does dresk.
+TEST(SettingsWrite, FolderThatTakesNoNewFilesIsWrittenInPlace) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    writeFile(path, "; kept\r\n[path]\r\nlast=/a\r\n");
+    ::chmod(path.c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    {
+        ReadOnly readOnly(dir.str());
+        if (!readOnly.effective())
+            GTEST_SKIP() << "no way to make a directory read-only for this user here";
+        SettingsFile file(path);
+        file.write("path", "last", "/a/much/longer/directory");
+        EXPECT_EQ(file.read("path", "last"), "/a/much/longer/directory");
+        file.write("path", "last", "/b"); // shorter: the old tail must go
+    }
+    EXPECT_EQ(readFile(path), "; kept\r\n[path]\r\nlast=/b\r\n");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
+}
+
+// A read that fails part of the way gives no text at all: not the part as if it were the
+// whole file, which a write would then store in place of the file. A FIFO whose writer
+// stays open is a file whose reads fail (EAGAIN) after the bytes that are there.
+TEST(SettingsFile, ReadFailingPartOfTheWayIsNoFile) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    const int fifo = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    const std::string text = "[path]\nlast=/a\nconfig=/c\n";
+    SettingsFile file(path);
+
+    ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_EQ(file.read("path", "last", "<fallback>"), "<fallback>");
+
+    ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EXPECT_THROW(file.write("path", "last", "/b"), SettingsWriteError);
+    ::close(fifo);
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
 }
 
 TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
@@ -195,36 +283,5 @@ TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
     EXPECT_THROW(file.write("path", "last", "/a"), SettingsWriteError);
 }
 
-// A writer killed at random moments never leaves a file that a reader sees half-written.
-TEST(SettingsWrite, KilledWriterLeavesOldOrNewFile) {
-    TempDir dir;
-    const std::string path = dir.file("dresk.ini");
-    const std::string padding(3000, 'p');
-    const std::string a = "/dir/a/" + padding, b = "/dir/b/" + padding;
-    writeFile(path, "; kept\n[path]\nconfig=/c\nlast=" + a + "\n[options]\npref_fecho=E\n");
-
-    std::mt19937 random(12345);
-    for (int round = 0; round < 20; ++round) {
-        pid_t writer = ::fork();
-        ASSERT_GE(writer, 0);
-        if (writer == 0) {
-            SettingsFile file(path);
-            for (int i = 0;; ++i)
-                file.write("path", "last", i % 2 ? a : b);
-        }
-        ::usleep(std::uniform_int_distribution<useconds_t>(200, 5000)(random));
-        for (int reads = 0; reads < 20; ++reads) {
-            const std::string value = SettingsFile(path).read("path", "last");
-            ASSERT_TRUE(value == a || value == b) << "read " << value.size() << " bytes";
-        }
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
-        SettingsFile file(path);
-        const std::string last = file.read("path", "last");
-        ASSERT_TRUE(last == a || last == b);
-        ASSERT_EQ(file.read("path", "config"), "/c");
-        ASSERT_EQ(file.read("options", "pref_fecho"), "E");
-    }
-}
-
 } // namespace
+} // namespace dresk

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace dresk {
+
+// The text of an INI file, read and changed the way the classic private-profile functions
+// do it. A line "[name]" opens a section, a line "key=value" is an entry of the section
+// above it, a line whose first non-blank character is ';' is a comment, anything else is
+// skipped. Section and key names match without regard to letter case; only the first
+// section of a name and the first entry of a key in it count. Blanks (spaces and tabs)
+// around names and values are dropped, and a value enclosed in a pair of double or single
+// quotes loses that pair. Lines end in LF or CRLF; a UTF-8 byte-order mark is skipped.
+
+// The value of key in section, or nothing when the section or the key is missing.
+std::optional<std::string> iniValue(std::string_view text, std::string_view section,
+                                    std::string_view key);
+
+// The text with key in section set to value, every other byte as it was: an existing entry
+// keeps the key as the text spells it, a new entry goes after the last line of its
+// section, a new section to the end, in the line ending of the first line. A value that
+// reading would change (blanks or a pair of quotes at its ends) is written in double
+// quotes, so that iniValue gives back exactly value.
+// Nothing when the entry could not be read back as given: a line break in any part, a
+// section name with ']' or blanks at its ends, a key with '=' or '[', a key starting with
+// ';' or with blanks at its ends.
+std::optional<std::string> withIniValue(std::string_view text, std::string_view section,
+                                        std::string_view key, std::string_view value);
+
+} // namespace dresk

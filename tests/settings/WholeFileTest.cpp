@@ -1,0 +1,152 @@
+#include "settings/WholeFile.h"
+#include "settings/SettingsFile.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <set>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace dresk {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// The pid of a process that has ended and been reaped.
+pid_t deadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::string settingsWith(const std::string& last) {
+    return "; kept\n[path]\nconfig=/c\nlast=" + last + "\n[options]\npref_fecho=E\n";
+}
+
+struct KilledWriterCase {
+    const char* name;
+    // One write of the settings file at path with path/last set to value.
+    void (*write)(const std::string& path, const std::string& value);
+};
+
+class KilledWriter : public ::testing::TestWithParam<KilledWriterCase> {};
+
+// A writer killed at random moments: readers meanwhile see the old file or the new one,
+// never a part; afterwards dresk.ini holds one of the values written, and a temporary file
+// it left (only possible in the moment between naming the temporary file and renaming it)
+// goes with the next write.
+TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    const std::string padding(3000, 'p');
+    const std::string a = "/dir/a/" + padding, b = "/dir/b/" + padding;
+    writeFile(path, settingsWith(a));
+
+    std::mt19937 random(12345);
+    int leftBehind = 0;
+    for (int round = 0; round < 40; ++round) {
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            try {
+                for (int i = 0;; ++i)
+                    GetParam().write(path, i % 2 ? a : b);
+            } catch (...) {
+            }
+            ::_exit(3); // a writer that stops by itself was not killed at a random point
+        }
+        ::usleep(std::uniform_int_distribution<useconds_t>(100, 6000)(random));
+        for (int reads = 0; reads < 20; ++reads) {
+            const std::string value = SettingsFile(path).read("path", "last");
+            ASSERT_TRUE(value == a || value == b) << "read " << value.size() << " bytes";
+        }
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
+
+        SettingsFile file(path);
+        const std::string last = file.read("path", "last");
+        ASSERT_TRUE(last == a || last == b);
+        ASSERT_EQ(file.read("path", "config"), "/c");
+        ASSERT_EQ(file.read("options", "pref_fecho"), "E");
+
+        auto others = dir.names();
+        others.erase("dresk.ini");
+        ASSERT_LE(others.size(), 1u);
+        for (const auto& name : others)
+            EXPECT_TRUE(name.starts_with(".dresk.ini." + std::to_string(writer) + ".")) << name;
+        leftBehind += static_cast<int>(others.size());
+
+        file.write("options", "pref_fecho", "E");
+        ASSERT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
+    }
+    RecordProperty("leftBehind", leftBehind);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, KilledWriter,
+    ::testing::Values(
+        KilledWriterCase{"settings file",
+                         [](const std::string& path, const std::string& value) {
+                             SettingsFile(path).write("path", "last", value);
+                         }},
+        // Where the file system has no O_TMPFILE, the temporary file has a name throughout.
+        KilledWriterCase{"named temporary file",
+                         [](const std::string& path, const std::string& value) {
+                             if (replaceWholeFile(path, settingsWith(value), 0644,
+                                                  Staging::Named) != Replacement::Done)
+                                 throw std::runtime_error("write failed");
+                         }}),
+    test::caseName<KilledWriterCase>);
+
+// A write removes the temporary files of dresk.ini whose writer has ended and whose lock
+// nobody holds, and nothing else.
+TEST(StaleTemporaries, OnlyThoseOfEndedWritersGo) {
+    TempDir dir;
+    const std::string path = dir.file("dresk.ini");
+    writeFile(path, "[path]\nlast=/a\n");
+    const std::string ended = std::to_string(deadPid());
+    const std::string living = std::to_string(::getpid());
+
+    const std::string stale = ".dresk.ini." + ended + ".a1B2c3";
+    const std::string locked = ".dresk.ini." + ended + ".Locked";
+    const std::set<std::string> kept = {
+        "dresk.ini",
+        locked,                             // its lock shows a writer, whatever its pid
+        ".dresk.ini." + living + ".a1B2c3", // just made, not yet locked by its writer
+        ".dresk.ini.Xy12Ab",                // no pid
+        ".dresk.ini.bak",                   // the user's own
+        ".dresk.ini." + ended + ".a1B2c3d", // a longer suffix than temporary files have
+        ".dresk.ini." + ended + "x.a1B2c3", // no number
+        ".other.ini." + ended + ".a1B2c3",  // another file's
+        "dresk.ini." + ended + ".a1B2c3",   // not hidden
+    };
+    for (const auto& name : kept)
+        if (name != "dresk.ini")
+            writeFile(dir.file(name), "x");
+    writeFile(dir.file(stale), "x");
+    const int holder = ::open(dir.file(locked).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+    SettingsFile(path).write("path", "last", "/b");
+    ::close(holder);
+
+    EXPECT_EQ(dir.names(), kept);
+    EXPECT_EQ(readFile(path), "[path]\nlast=/b\n");
+}
+
+} // namespace
+} // namespace dresk
