@@ -34,18 +34,19 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
-// Appends field unescaped to out; false for a raw carriage return (the writer never leaves
-// one) or a backslash that starts no known escape.
+// Appends field unescaped to out; false for a backslash that starts no known escape.
 bool appendUnescaped(std::string& out, std::string_view field) {
-    while (!field.empty()) {
-        std::size_t plain = 0;
-        while (plain < field.size() && field[plain] != '\\' && field[plain] != '\r')
-            ++plain;
+    for (;;) {
+        const void* backslash = std::memchr(field.data(), '\\', field.size());
+        if (backslash == nullptr) {
+            out.append(field);
+            return true;
+        }
+        const auto plain =
+            static_cast<std::size_t>(static_cast<const char*>(backslash) - field.data());
         out.append(field.data(), plain);
         field.remove_prefix(plain);
-        if (field.empty())
-            break;
-        if (field[0] == '\r' || field.size() < 2)
+        if (field.size() < 2)
             return false;
         switch (field[1]) {
         case 't':
@@ -65,7 +66,6 @@ bool appendUnescaped(std::string& out, std::string_view field) {
         }
         field.remove_prefix(2);
     }
-    return true;
 }
 
 bool isDigit(char ch) {
@@ -179,6 +179,9 @@ LineKind parseLineInto(std::string_view line, std::string& texts, LineFields& fi
     if (line.size() <= kJournalTag.size() || line.substr(0, kJournalTag.size()) != kJournalTag ||
         line[kJournalTag.size()] != '\t')
         return LineKind::Foreign;
+    // The writer escapes every carriage return: a raw one means the line was changed.
+    if (std::memchr(line.data(), '\r', line.size()) != nullptr)
+        return LineKind::Corrupt;
     line.remove_prefix(kJournalTag.size() + 1);
 
     // when, outcome, reason, echo, path, size, crc, deleted, description; each ends in a tab,
