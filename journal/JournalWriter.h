@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 #include "journal/FileDescriptor.h"
 #include "journal/JournalEntry.h"
@@ -12,6 +13,9 @@ namespace dresk {
 // nothing already in the file is ever rewritten. Errors come back as errno values, never as
 // exceptions, so that a journal that cannot be written never stops a send.
 //
+// The writer follows the path, not the file: a journal moved away or deleted while dresk
+// runs (rotated, say) is created anew at the next line instead of taking lines nobody sees.
+//
 // One writer is used by one thread at a time (the send's worker).
 class JournalWriter {
 public:
@@ -19,7 +23,7 @@ public:
     // 0, or the errno of the failure; a writer opened before is closed first.
     int open(const std::string& path) noexcept;
     bool isOpen() const { return fd_.valid(); }
-    void close() noexcept { fd_.reset(); }
+    void close() noexcept;
 
     // Writes entry as one line; an entry without a time is stamped with the current local
     // time. 0 or an errno: EBADF when not open, EINVAL for a time not of journalTime's
@@ -32,7 +36,15 @@ public:
     int sync() noexcept;
 
 private:
+    // Opens path_ in place of the file open now; on failure nothing changes.
+    int openPath() noexcept;
+    // Opens path_ anew when it no longer names the file open now.
+    int followPath() noexcept;
+
+    std::string path_;
     FileDescriptor fd_;
+    dev_t device_ = 0; // of the file fd_ is open on
+    ino_t inode_ = 0;
     bool brokenLine_ = false; // a short write left a line without its line feed
 };
 

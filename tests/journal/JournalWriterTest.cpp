@@ -94,6 +94,24 @@ TEST_F(JournalWriterTest, RefusesAnEntryItCouldNotWriteWholeAndWritesNothing) {
     EXPECT_EQ(test::readFile(journal), formatLine(longest));
 }
 
+TEST_F(JournalWriterTest, FollowsAJournalMovedAwayOrDeletedWhileOpen) {
+    const JournalEntry first = entry("/out/one.zip");
+    const JournalEntry second = entry("/out/two.zip");
+    const JournalEntry third = entry("/out/three.zip");
+    JournalWriter writer;
+    ASSERT_EQ(writer.open(journal), 0);
+    ASSERT_EQ(writer.append(first), 0);
+
+    std::filesystem::rename(journal, journal + ".1");
+    ASSERT_EQ(writer.append(second), 0);
+    EXPECT_EQ(test::readFile(journal + ".1"), formatLine(first));
+    EXPECT_EQ(test::readFile(journal), formatLine(second));
+
+    std::filesystem::remove(journal);
+    ASSERT_EQ(writer.append(third), 0);
+    EXPECT_EQ(test::readFile(journal), formatLine(third));
+}
+
 TEST_F(JournalWriterTest, AJournalThatCannotBeWrittenGivesAnErrorNeverAnException) {
     JournalWriter unopened;
     EXPECT_EQ(unopened.append(entry("/out/a.zip")), EBADF);
