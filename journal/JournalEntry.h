@@ -47,7 +47,7 @@ inline constexpr std::string_view kJournalTag = "dresk1";
 inline constexpr std::string_view kJournalEnd = "end";
 
 // The longest line, its line feed included, that is written or read: far above any real
-// path and description, small enough that one write() of it is never split.
+// path and description, and a bound on what a reader holds of one line.
 inline constexpr std::size_t kJournalMaxLine = 64 * 1024;
 
 // t in local time as the journal writes it: "YYYY-MM-DD HH:MM:SS".
