@@ -1,0 +1,50 @@
+#include "journal/FileCrc.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "journal/FileDescriptor.h"
+
+namespace dresk {
+
+namespace {
+constexpr std::size_t kBlock = 1024 * 1024;
+}
+
+FileCrc fileCrc32(const std::string& path, const std::atomic<bool>* cancel) {
+    FileCrc result;
+    // O_NONBLOCK so that a FIFO in the list cannot hang the check waiting for a writer.
+    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.valid()) {
+        result.error = errno;
+        return result;
+    }
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    const auto block = std::make_unique<unsigned char[]>(kBlock);
+    uLong crc = ::crc32(0L, Z_NULL, 0);
+    for (;;) {
+        if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
+            result.cancelled = true;
+            return result;
+        }
+        const ssize_t got = ::read(fd.get(), block.get(), kBlock);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            result.error = errno;
+            return result;
+        }
+        if (got == 0)
+            break;
+        crc = ::crc32(crc, block.get(), static_cast<uInt>(got));
+        result.size += static_cast<std::uint64_t>(got);
+    }
+    result.crc = static_cast<std::uint32_t>(crc);
+    return result;
+}
+
+} // namespace dresk

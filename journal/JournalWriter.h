@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+#include "journal/FileDescriptor.h"
+#include "journal/JournalEntry.h"
+
+namespace dresk {
+
+// Appends lines to the journal. Each line goes out in one write() on a descriptor opened
+// with O_APPEND, so that two dresk instances sharing a profile never interleave their lines;
+// nothing already in the file is ever rewritten. Errors come back as errno values, never as
+// exceptions, so that a journal that cannot be written never stops a send.
+//
+// The writer follows the path, not the file: a journal moved away or deleted while dresk
+// runs (rotated, say) is created anew at the next line instead of taking lines nobody sees.
+//
+// One writer is used by one thread at a time (the send's worker).
+class JournalWriter {
+public:
+    // Opens (creating, mode 0644 before the umask) the journal at path for appending.
+    // 0, or the errno of the failure; a writer opened before is closed first.
+    int open(const std::string& path) noexcept;
+    bool isOpen() const { return fd_.valid(); }
+    void close() noexcept;
+
+    // Writes entry as one line; an entry without a time is stamped with the current local
+    // time. 0 or an errno: EBADF when not open, EINVAL for a time not of journalTime's
+    // shape, EMSGSIZE for a line longer than kJournalMaxLine (nothing is written then), and
+    // ENOSPC for a write that stopped short. The piece of line a short write leaves is ended
+    // before this writer's next line, so that only the broken line is lost.
+    int append(const JournalEntry& entry) noexcept;
+
+    // Flushes what was written to the disk (fsync); called when a send ends. 0 or an errno.
+    int sync() noexcept;
+
+private:
+    // Opens path_ in place of the file open now; on failure nothing changes.
+    int openPath() noexcept;
+    // Opens path_ anew when it no longer names the file open now.
+    int followPath() noexcept;
+
+    std::string path_;
+    FileDescriptor fd_;
+    dev_t device_ = 0; // of the file fd_ is open on
+    ino_t inode_ = 0;
+    bool brokenLine_ = false; // a short write left a line without its line feed
+};
+
+} // namespace dresk
