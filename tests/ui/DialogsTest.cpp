@@ -1,5 +1,6 @@
 #include "ui/UiTest.h"
 
+#include "settings/SettingsFile.h"
 #include "support/Immutable.h"
 
 #include <QAction>
@@ -190,7 +191,11 @@ TEST_F(DialogsSettings, FieldsOfSpacesCountAsFilledAndAreStoredAsTyped) {
         EXPECT_TRUE(clickSave().text.isEmpty());
     });
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(settingsText(), "[path]\nconfig=   \nkelto= /opt/kelto \n");
+    // Quoted, so that the blanks at the ends read back as typed.
+    EXPECT_EQ(settingsText(), "[path]\nconfig=\"   \"\nkelto=\" /opt/kelto \"\n");
+    const SettingsFile stored = SettingsFile::inDirectory(start.str());
+    EXPECT_EQ(stored.read("path", "config"), "   ");
+    EXPECT_EQ(stored.read("path", "kelto"), " /opt/kelto ");
 }
 
 struct EmptyFields {
