@@ -46,6 +46,9 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     const int frame = 2 * ui_->about->frameWidth();
     ui_->about->setFixedSize(needed.width() + frame, needed.height() + frame);
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, &Taboutform::SpeedButton1Click);
+    // The box opens on its button, as a message box does; Tab leads to the text, which the
+    // keyboard can then read line by line.
+    ui_->SpeedButton1->setFocus();
 }
 
 Taboutform::~Taboutform() = default;

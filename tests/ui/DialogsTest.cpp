@@ -146,14 +146,14 @@ TEST_F(DialogsSettings, LooksLikeAToolWindowWithItsLabelsAndButtons) {
     EXPECT_EQ(options.windowType(), Qt::Tool);
     QStringList labels;
     for (const QLabel* label : options.findChildren<QLabel*>())
-        labels << label->text();
+        labels << withoutMnemonic(label->text());
     EXPECT_TRUE(labels.contains("Укажите путь к конфигурационному файлу olvane:"))
         << labels.join('|').toStdString();
     EXPECT_TRUE(labels.contains("Укажите полный путь к файлу kelto.exe"))
         << labels.join('|').toStdString();
-    EXPECT_EQ(button("browseconfig")->text(), "Browse...");
-    EXPECT_EQ(button("browsekelto")->text(), "Browse...");
-    EXPECT_EQ(button("save")->text(), "Сохранить");
+    EXPECT_EQ(withoutMnemonic(button("browseconfig")->text()), "Browse...");
+    EXPECT_EQ(withoutMnemonic(button("browsekelto")->text()), "Browse...");
+    EXPECT_EQ(withoutMnemonic(button("save")->text()), "Сохранить");
 }
 
 TEST_F(DialogsSettings, SaveWritesConfigThenKeltoAndCloses) {

@@ -12,6 +12,16 @@
 
 namespace dresk::test {
 
+QString withoutMnemonic(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 UiTest::UiTest() {
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(start.path());

@@ -39,6 +39,10 @@ private:
     std::unique_ptr<QObject> timer_;
 };
 
+// A caption as the user reads it: without the "&" that marks its mnemonic letter ("&&" is a
+// shown "&").
+QString withoutMnemonic(const QString& caption);
+
 // A test of the windows, driven for real on the offscreen platform, in a fresh start
 // directory that is the current directory while the windows are created.
 class UiTest : public ::testing::Test {
