@@ -84,8 +84,7 @@ QString failureReason(const FileResult& file) {
 // The path of a dropped file as the file system spells it: the URL's percent-encoded bytes,
 // not a decoded text, so that a name that is not valid in the locale's code set survives.
 std::string localPathBytes(const QUrl& url) {
-    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
-        .toStdString();
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 std::string directoryOf(const std::string& path) {
@@ -403,9 +402,9 @@ QString Tmainform::helpFile() const {
 void Tmainform::callhelpClick() {
     const QString helpPath = helpFile();
     if (helpPath.isEmpty()) {
-        statusBar()->showMessage(
-            QStringLiteral("Файл справки %1 не найден.")
-                .arg(QDir(pathText(settings_.startDirectory)).filePath(QStringLiteral("dresk.chm"))));
+        statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.")
+                                     .arg(QDir(pathText(settings_.startDirectory))
+                                              .filePath(QStringLiteral("dresk.chm"))));
         return;
     }
     if (helpOpener_(helpPath))
@@ -501,8 +500,8 @@ void Tmainform::sendStarting(int index, int count, const QString& fileName) {
 void Tmainform::showSendProgress() {
     if (job_ == nullptr || progress_)
         return;
-    auto* dialog = new QProgressDialog(progressLabel_, QStringLiteral("Прервать"), 0,
-                                       progressMaximum_, this);
+    auto* dialog =
+        new QProgressDialog(progressLabel_, QStringLiteral("Прервать"), 0, progressMaximum_, this);
     dialog->setObjectName(QStringLiteral("sendprogress"));
     dialog->setWindowTitle(applicationTitle());
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -2,7 +2,7 @@
 
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
-#include "ui/FileBrowser.h"
+#include "ui/FileList.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -456,6 +456,7 @@ TEST_F(KeyboardOnly, ChoosesEverythingAndSends) {
     const QString message = answerMessageBox([&] {
         alt(u'т');
         EXPECT_TRUE(QTest::qWaitFor([&] { return sent; }));
+        EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
     });
     EXPECT_TRUE(sent);
     EXPECT_EQ(message.toStdString(), "");
@@ -554,7 +555,10 @@ TEST_F(KeyboardOnly, TheProgressOfALongSendIsReadable) {
             readable = readableTexts(accessible(progress));
     });
     reader.start(20);
-    answerMessageBox([&] { inMain<QPushButton>("hatch")->click(); });
+    answerMessageBox([&] {
+        inMain<QPushButton>("hatch")->click();
+        EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+    });
     reader.stop();
     const QString all = readable.join('\n');
     EXPECT_TRUE(all.contains("Отправляется файл 1 из 1:\na.zip")) << all.toStdString();

@@ -522,8 +522,8 @@ TEST_F(Help, WithoutAChmTheFirstHtmlManualFoundOpens) {
     TempDir manual;
     writeFile(manual.file("index.html"), "<html></html>");
     startProgram();
-    recordOpenings(true, {QString::fromStdString(missing.file("html")),
-                          QString::fromStdString(manual.str())});
+    recordOpenings(
+        true, {QString::fromStdString(missing.file("html")), QString::fromStdString(manual.str())});
     QTest::keyClick(windows->mainform.get(), Qt::Key_F1);
     EXPECT_EQ(opened, QStringList{QString::fromStdString(manual.file("index.html"))});
 

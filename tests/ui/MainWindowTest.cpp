@@ -334,8 +334,7 @@ TEST_F(MainWindow, AnUnreadableDirectoryIsShownAsAnErrorAndNeverRemembered) {
     prepare();
     auto* tree = widget<QTreeView>("selectdir");
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    const QString error =
-        answerMessageBox([&] { tree->setCurrentIndex(model->index(locked)); });
+    const QString error = answerMessageBox([&] { tree->setCurrentIndex(model->index(locked)); });
     EXPECT_TRUE(error.contains(locked)) << error.toStdString();
     EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), files());
     EXPECT_EQ(shownFiles().size(), 7);

@@ -138,11 +138,12 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<UnusableLast>);
 
 TEST_F(Startup, NotesOfOneStartUpAreAllKept) {
-    writeSettings("[path]\nlast=" + start.file("gone") + "\nkelto=/bin/true\nconfig=" +
-                  start.file("no-such.cfg") + "\n");
+    writeSettings("[path]\nlast=" + start.file("gone") +
+                  "\nkelto=/bin/true\nconfig=" + start.file("no-such.cfg") + "\n");
     startProgram();
     const QString status = windows->mainform->statusBar()->currentMessage();
-    EXPECT_TRUE(status.contains(QString::fromStdString(start.file("gone")))) << status.toStdString();
+    EXPECT_TRUE(status.contains(QString::fromStdString(start.file("gone"))))
+        << status.toStdString();
     EXPECT_TRUE(status.contains("no-such.cfg")) << status.toStdString();
 }
 
