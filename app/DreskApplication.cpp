@@ -7,6 +7,7 @@
 
 #include "dresk_version.h"
 
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -37,7 +38,8 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
     } catch (const std::exception& error) {
         showStandardError(activeWindow(), error);
     } catch (...) {
-        showStandardError(activeWindow(), QStringLiteral("Неизвестная ошибка."));
+        showStandardError(activeWindow(), QCoreApplication::translate("dresk::DreskApplication",
+                                                                      "Неизвестная ошибка."));
     }
     return false;
 }

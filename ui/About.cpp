@@ -27,7 +27,7 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     ui_->about->setPalette(palette);
     ui_->about->viewport()->setCursor(Qt::ArrowCursor);
-    ui_->about->setPlainText(QStringLiteral("Программа предназначена для отправки файлов\n"
+    ui_->about->setPlainText(Taboutform::tr("Программа предназначена для отправки файлов\n"
                                             "в файлэхи с помощью файлэхопроцессора kelto,\n"
                                             "входящего в состав пакета Olvane.\n"
                                             "\n"

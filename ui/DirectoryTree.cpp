@@ -96,7 +96,7 @@ void DirectoryTree::setDrive(const QString& root) {
 void DirectoryTree::setDirectory(const QString& dir) {
     const QString clean = QDir::cleanPath(dir);
     if (!QFileInfo(clean).isDir())
-        throw UserError(QStringLiteral("Каталог %1 недоступен.").arg(clean));
+        throw UserError(DirectoryTree::tr("Каталог %1 недоступен.").arg(clean));
     const bool changed = clean != directory_;
     directory_ = clean;
     revealing_ = true;

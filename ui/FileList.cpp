@@ -5,6 +5,7 @@
 #include "ui/FileListModel.h"
 #include "ui/Messages.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -42,9 +43,10 @@ void FileList::load(const std::string& dir, const std::vector<std::string>& keep
     try {
         names = listDirectory(dir, FileMask(mask_));
     } catch (const ListingError& error) {
-        throw UserError(QStringLiteral("Не удаётся прочитать каталог %1: %2")
-                            .arg(QFile::decodeName(QByteArray::fromStdString(error.path())),
-                                 QString::fromLocal8Bit(std::strerror(error.error()))));
+        throw UserError(
+            QCoreApplication::translate("dresk::FileList", "Не удаётся прочитать каталог %1: %2")
+                .arg(QFile::decodeName(QByteArray::fromStdString(error.path())),
+                     QString::fromLocal8Bit(std::strerror(error.error()))));
     }
     directory_ = dir;
     model_->setNames(std::move(names));

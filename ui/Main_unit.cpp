@@ -67,18 +67,18 @@ const char* const kMasks[] = {"*.*", "*.gif;*.jpg;*.png", "*.zip;*.rar"};
 // Why a file was not sent, in a sentence for the user.
 QString failureReason(const FileResult& file) {
     if (!file.ran)
-        return QStringLiteral("не отправлен: отправка прервана");
+        return Tmainform::tr("не отправлен: отправка прервана");
     const RunResult& run = file.run;
     if (run.stoppedByUser)
-        return QStringLiteral("kelto остановлен: отправка прервана");
+        return Tmainform::tr("kelto остановлен: отправка прервана");
     if (!run.started)
-        return QStringLiteral("kelto не запустился: %1")
+        return Tmainform::tr("kelto не запустился: %1")
             .arg(QString::fromLocal8Bit(std::strerror(run.startError)));
     if (!run.exited)
-        return QStringLiteral("kelto прерван сигналом %1 (%2)")
+        return Tmainform::tr("kelto прерван сигналом %1 (%2)")
             .arg(run.signal)
             .arg(QString::fromLocal8Bit(strsignal(run.signal)));
-    return QStringLiteral("kelto завершился с кодом %1").arg(run.exitStatus);
+    return Tmainform::tr("kelto завершился с кодом %1").arg(run.exitStatus);
 }
 
 // The path of a dropped file as the file system spells it: the URL's percent-encoded bytes,
@@ -215,9 +215,9 @@ void Tmainform::FormCreate() {
         QStringList names;
         for (const std::string& entry : unknown)
             names << QString::fromStdString(entry);
-        const QString text = QStringLiteral("В dresk.ini, раздел [codepages], указана неизвестная "
-                                            "кодовая страница: %1. Используется кодировка "
-                                            "системы (%2).")
+        const QString text = Tmainform::tr("В dresk.ini, раздел [codepages], указана неизвестная "
+                                           "кодовая страница: %1. Используется кодировка "
+                                           "системы (%2).")
                                  .arg(names.join(QStringLiteral(", ")),
                                       QString::fromStdString(CodePages::localeCodeSet()));
         // Told once the window is up, not in the middle of its construction.
@@ -240,7 +240,7 @@ void Tmainform::FormCreate() {
                 notes << QStringLiteral("%1 (%2)").arg(
                     pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
             addStatusNote(
-                QStringLiteral("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
+                Tmainform::tr("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
         }
     }
 }
@@ -253,8 +253,8 @@ void Tmainform::restoreDirectory(const std::string& remembered) {
     if (!isUsableDirectory(dir)) {
         const QString text = pathText(remembered);
         addStatusNote(isDirectory(dir) || !QFileInfo(text).exists()
-                          ? QStringLiteral("Каталог %1 больше не существует.").arg(text)
-                          : QStringLiteral("%1 — не каталог.").arg(text));
+                          ? Tmainform::tr("Каталог %1 больше не существует.").arg(text)
+                          : Tmainform::tr("%1 — не каталог.").arg(text));
         do
             dir = directoryOf(dir);
         while (dir != "/" && !isUsableDirectory(dir));
@@ -334,8 +334,8 @@ void Tmainform::selectdirChange() {
         // The tree decodes names to show them; a name that does not survive that would give
         // another path, or none, for the runs, the deletions and the remembered directory.
         if (!isUsableDirectory(bytes))
-            throw UserError(QStringLiteral("Имя каталога %1 записано не в кодировке системы (%2), "
-                                           "и dresk не может его открыть. Переименуйте каталог.")
+            throw UserError(Tmainform::tr("Имя каталога %1 записано не в кодировке системы (%2), "
+                                          "и dresk не может его открыть. Переименуйте каталог.")
                                 .arg(dir, QString::fromStdString(CodePages::localeCodeSet())));
         fileList_->setDirectory(bytes);
     } catch (...) {
@@ -366,8 +366,7 @@ void Tmainform::use_by_defaultClick() {
     const QString text = index >= 0 ? ui_->fileecho->itemText(index) : QString();
     SettingsFile::inDirectory(settings_.startDirectory)
         .write("options", "pref_fecho", currentEchoBytes());
-    showMessage(this, QStringLiteral("Файлэха ") + text +
-                          QStringLiteral(" назначена используемой по умолчанию."));
+    showMessage(this, tr("Файлэха %1 назначена используемой по умолчанию.").arg(text));
 }
 
 void Tmainform::exitClick() {
@@ -402,7 +401,7 @@ QString Tmainform::helpFile() const {
 void Tmainform::callhelpClick() {
     const QString helpPath = helpFile();
     if (helpPath.isEmpty()) {
-        statusBar()->showMessage(QStringLiteral("Файл справки %1 не найден.")
+        statusBar()->showMessage(Tmainform::tr("Файл справки %1 не найден.")
                                      .arg(QDir(pathText(settings_.startDirectory))
                                               .filePath(QStringLiteral("dresk.chm"))));
         return;
@@ -411,7 +410,7 @@ void Tmainform::callhelpClick() {
         statusBar()->clearMessage(); // an earlier note that help could not be opened is over
     else
         statusBar()->showMessage(
-            QStringLiteral("Не удалось открыть файл справки %1: нет программы для его просмотра.")
+            Tmainform::tr("Не удалось открыть файл справки %1: нет программы для его просмотра.")
                 .arg(helpPath));
 }
 
@@ -435,13 +434,13 @@ void Tmainform::hatchClick() {
     switch (decision) {
     case SendDecision::NotConfigured:
         showMessage(this,
-                    QStringLiteral("Вы должны сначала сконфигурировать утилиту! Укажите пути!"));
+                    Tmainform::tr("Вы должны сначала сконфигурировать утилиту! Укажите пути!"));
         return;
     case SendDecision::NoEcho:
-        showMessage(this, QStringLiteral("Укажите файлэху, в которую посылается файл!"));
+        showMessage(this, Tmainform::tr("Укажите файлэху, в которую посылается файл!"));
         return;
     case SendDecision::NoFile:
-        showMessage(this, QStringLiteral("Укажите файл, который посылается!"));
+        showMessage(this, Tmainform::tr("Укажите файл, который посылается!"));
         return;
     case SendDecision::SingleFile:
     case SendDecision::MultiFile:
@@ -451,8 +450,8 @@ void Tmainform::hatchClick() {
     const std::optional<std::string> description =
         pages_.utf8ToAnsi(ui_->descr->text().toStdString());
     if (!description) {
-        showMessage(this, QStringLiteral("В описании есть символы, которых нет в кодовой "
-                                         "странице %1. Файл не отправлен.")
+        showMessage(this, Tmainform::tr("В описании есть символы, которых нет в кодовой "
+                                        "странице %1. Файл не отправлен.")
                               .arg(QString::fromStdString(pages_.ansiName())));
         return;
     }
@@ -487,7 +486,7 @@ void Tmainform::setSendingState(bool sending) {
 
 void Tmainform::sendStarting(int index, int count, const QString& fileName) {
     progressLabel_ =
-        QStringLiteral("Отправляется файл %1 из %2:\n%3").arg(index + 1).arg(count).arg(fileName);
+        Tmainform::tr("Отправляется файл %1 из %2:\n%3").arg(index + 1).arg(count).arg(fileName);
     progressValue_ = index;
     progressMaximum_ = count;
     if (progress_ && !job_->cancelled()) {
@@ -501,7 +500,7 @@ void Tmainform::showSendProgress() {
     if (job_ == nullptr || progress_)
         return;
     auto* dialog =
-        new QProgressDialog(progressLabel_, QStringLiteral("Прервать"), 0, progressMaximum_, this);
+        new QProgressDialog(progressLabel_, Tmainform::tr("Прервать"), 0, progressMaximum_, this);
     dialog->setObjectName(QStringLiteral("sendprogress"));
     dialog->setWindowTitle(applicationTitle());
     dialog->setWindowModality(Qt::ApplicationModal);
@@ -521,8 +520,8 @@ void Tmainform::cancelSend() {
         return;
     job_->cancel();
     if (progress_) {
-        progress_->setLabelText(QStringLiteral("Отправка прерывается. Ждём, пока kelto "
-                                               "закончит работу с текущим файлом…"));
+        progress_->setLabelText(Tmainform::tr("Отправка прерывается. Ждём, пока kelto "
+                                              "закончит работу с текущим файлом…"));
         progress_->setCancelButton(nullptr);
     }
 }
@@ -544,9 +543,9 @@ void Tmainform::sendDone() {
 
     if (outcome.unrepresentablePath) {
         emit sendFinished();
-        showMessage(this, QStringLiteral("Путь к файлу %1 нельзя передать kelto: в кодовой "
-                                         "странице %2 нет некоторых его символов. Ничего не "
-                                         "отправлено.")
+        showMessage(this, Tmainform::tr("Путь к файлу %1 нельзя передать kelto: в кодовой "
+                                        "странице %2 нет некоторых его символов. Ничего не "
+                                        "отправлено.")
                               .arg(pathText(*outcome.unrepresentablePath),
                                    QString::fromStdString(pages_.oemName())));
         return;
@@ -563,14 +562,14 @@ void Tmainform::sendDone() {
     if (result.rereadList)
         guarded(this, [this] { fileList_->reread(); });
 
-    QString status = QStringLiteral("Отправлено файлов в файлэху %1: %2 из %3.")
+    QString status = Tmainform::tr("Отправлено файлов в файлэху %1: %2 из %3.")
                          .arg(echo)
                          .arg(result.sentCount())
                          .arg(result.files.size());
     if (result.deletedCount() > 0)
-        status += QStringLiteral(" Удалено: %1.").arg(result.deletedCount());
+        status += Tmainform::tr(" Удалено: %1.").arg(result.deletedCount());
     if (result.deleteFailures() > 0)
-        status += QStringLiteral(" Не удалось удалить: %1.").arg(result.deleteFailures());
+        status += Tmainform::tr(" Не удалось удалить: %1.").arg(result.deleteFailures());
     statusBar()->showMessage(status);
     emit sendFinished();
 
@@ -587,8 +586,8 @@ void Tmainform::sendDone() {
                 line += QStringLiteral("\n") + output;
             lines << line;
         }
-        showMessage(this, QStringLiteral("Не все файлы отправлены в файлэху %1. Неотправленные "
-                                         "файлы не удалены:\n\n%2")
+        showMessage(this, Tmainform::tr("Не все файлы отправлены в файлэху %1. Неотправленные "
+                                        "файлы не удалены:\n\n%2")
                               .arg(echo, lines.join(QStringLiteral("\n\n"))));
     }
 }
@@ -604,7 +603,7 @@ void Tmainform::selectbytypeClick() {
 void Tmainform::selectbymaskClick() {
     bool ok = false;
     const QString mask = QInputDialog::getText(
-        this, applicationTitle(), QStringLiteral("Маска файлов (например, *.zip;*.rar):"),
+        this, applicationTitle(), Tmainform::tr("Маска файлов (например, *.zip;*.rar):"),
         QLineEdit::Normal, lastMask_, &ok);
     if (!ok)
         return;
@@ -653,7 +652,7 @@ void Tmainform::showFiles(const std::vector<std::string>& paths) {
             ++elsewhere;
     }
     if (!isUsableDirectory(dir))
-        throw UserError(QStringLiteral("Каталог %1 недоступен.").arg(pathText(dir)));
+        throw UserError(Tmainform::tr("Каталог %1 недоступен.").arg(pathText(dir)));
     const QString shown = pathText(dir);
     setDriveFor(shown);
     {
@@ -666,8 +665,8 @@ void Tmainform::showFiles(const std::vector<std::string>& paths) {
     ui_->listfiles->setFocus();
     if (elsewhere > 0)
         statusBar()->showMessage(
-            QStringLiteral("Показаны файлы из каталога %1; файлы из других каталогов (%2) "
-                           "не выбраны.")
+            Tmainform::tr("Показаны файлы из каталога %1; файлы из других каталогов (%2) "
+                          "не выбраны.")
                 .arg(shown)
                 .arg(elsewhere));
 }

@@ -54,7 +54,7 @@ void Toptionsform::browse(QFileDialog* dialog, QLineEdit* field) {
 
 void Toptionsform::browseconfigClick() {
     browse(fileDialog(openconfig_, "openconfig",
-                      QStringLiteral("Укажите размещение конфигурационного файла olvane"), {}),
+                      Toptionsform::tr("Укажите размещение конфигурационного файла olvane"), {}),
            ui_->configpath);
 }
 
@@ -64,16 +64,16 @@ void Toptionsform::browsekeltoClick() {
 #else
     const QString filter = QStringLiteral("kelto (kelto*)");
 #endif
-    browse(
-        fileDialog(openkelto_, "openkelto", QStringLiteral("Укажите размещение kelto.exe"), filter),
-        ui_->keltopath);
+    browse(fileDialog(openkelto_, "openkelto", Toptionsform::tr("Укажите размещение kelto.exe"),
+                      filter),
+           ui_->keltopath);
 }
 
 void Toptionsform::saveClick() {
     // Stored as typed: a field of spaces counts as filled.
     if (ui_->configpath->text().isEmpty() || ui_->keltopath->text().isEmpty()) {
-        showMessage(this, QStringLiteral("Вы должны указать пути к конфигурационному файлу "
-                                         "olvane и файлу kelto.exe!"));
+        showMessage(this, Toptionsform::tr("Вы должны указать пути к конфигурационному файлу "
+                                           "olvane и файлу kelto.exe!"));
         return;
     }
     auto file = SettingsFile::inDirectory(startDirectory_);
