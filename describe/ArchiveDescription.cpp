@@ -1,5 +1,7 @@
 #include "describe/ArchiveDescription.h"
 
+#include "describe/ArjArchive.h"
+#include "describe/ByteSource.h"
 #include "describe/NameMatch.h"
 
 #include <algorithm>
@@ -9,8 +11,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -20,61 +20,13 @@ bool isCancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
 
-// Where the archive's bytes come from: a file read with pread, or memory.
-class Source {
-public:
-    virtual ~Source() = default;
-    virtual std::int64_t size() const = 0;
-    // Up to size bytes from offset; 0 at the end, -1 with errno on an error.
-    virtual ssize_t readAt(std::int64_t offset, char* out, std::size_t count) = 0;
-};
-
-class FileSource : public Source {
-public:
-    explicit FileSource(int fd) : fd_(fd) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0) {
-            size_ = st.st_size;
-        }
-    }
-    std::int64_t size() const override { return size_; }
-    ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
-        for (;;) {
-            const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
-            if (got >= 0 || errno != EINTR) {
-                return got;
-            }
-        }
-    }
-
-private:
-    int fd_;
-    std::int64_t size_ = 0;
-};
-
-class MemorySource : public Source {
-public:
-    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
-    ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
-        if (offset >= size()) {
-            return 0;
-        }
-        const std::string_view part = bytes_.substr(static_cast<std::size_t>(offset), count);
-        std::memcpy(out, part.data(), part.size());
-        return static_cast<ssize_t>(part.size());
-    }
-
-private:
-    std::string_view bytes_;
-};
-
 // The state libarchive's callbacks work on. Reads come in small pieces so that the cancel
 // flag and the bounds are looked at often, even while libarchive skips through a
 // compressed stream on its own.
 struct Reader {
-    Reader(Source& from, const std::atomic<bool>* cancelFlag) : source(from), cancel(cancelFlag) {}
-    Source& source;
+    Reader(ByteSource& from, const std::atomic<bool>* cancelFlag)
+        : source(from), cancel(cancelFlag) {}
+    ByteSource& source;
     const std::atomic<bool>* cancel;
     std::int64_t position = 0;
     std::int64_t bytesRead = 0;
@@ -185,38 +137,12 @@ void supportFilters(struct archive* a) {
     }
 }
 
-enum class Wanted { None, FileIdDiz, DescSdi };
-
-// FILE_ID.DIZ or DESC.SDI at the archive's root: "./" and "/" in front are no folder, a
-// slash or backslash anywhere else is.
-Wanted wantedEntry(struct archive_entry* entry) {
+DescriptionEntry wantedEntry(struct archive_entry* entry) {
     const char* path = archive_entry_pathname(entry);
     if (path == nullptr) {
         path = archive_entry_pathname_utf8(entry);
     }
-    if (path == nullptr) {
-        return Wanted::None;
-    }
-    std::string_view name(path);
-    for (;;) {
-        if (name.starts_with("./")) {
-            name.remove_prefix(2);
-        } else if (name.starts_with("/")) {
-            name.remove_prefix(1);
-        } else {
-            break;
-        }
-    }
-    if (name.find_first_of("/\\") != std::string_view::npos) {
-        return Wanted::None;
-    }
-    if (sameNameIgnoringCase(name, "FILE_ID.DIZ")) {
-        return Wanted::FileIdDiz;
-    }
-    if (sameNameIgnoringCase(name, "DESC.SDI")) {
-        return Wanted::DescSdi;
-    }
-    return Wanted::None;
+    return path == nullptr ? DescriptionEntry::None : rootDescriptionEntry(path);
 }
 
 // How far libarchive got before it gave up. Opening the archive picks its format.
@@ -273,11 +199,14 @@ std::optional<std::string> readEntry(struct archive* a, const Reader& reader,
     return bytes;
 }
 
-ArchiveScan scan(Source& source, const std::atomic<bool>* cancel) {
+ArchiveScan scan(ByteSource& source, const std::atomic<bool>* cancel) {
     ArchiveScan result;
     if (isCancelled(cancel)) {
         result.outcome = ArchiveOutcome::Cancelled;
         return result;
+    }
+    if (isArjArchive(source)) {
+        return scanArjArchive(source, cancel);
     }
     ArchivePtr archive(archive_read_new(), &archive_read_free);
     if (!archive) {
@@ -322,9 +251,9 @@ ArchiveScan scan(Source& source, const std::atomic<bool>* cancel) {
             damaged = true;
             continue;
         }
-        const Wanted wanted = wantedEntry(entry);
-        auto& slot = wanted == Wanted::FileIdDiz ? result.fileIdDiz : result.descSdi;
-        if (wanted == Wanted::None || slot || archive_entry_filetype(entry) != AE_IFREG ||
+        const DescriptionEntry wanted = wantedEntry(entry);
+        auto& slot = wanted == DescriptionEntry::FileIdDiz ? result.fileIdDiz : result.descSdi;
+        if (wanted == DescriptionEntry::None || slot || archive_entry_filetype(entry) != AE_IFREG ||
             archive_entry_is_data_encrypted(entry)) {
             continue;
         }
@@ -339,7 +268,7 @@ ArchiveScan scan(Source& source, const std::atomic<bool>* cancel) {
             result.outcome = stop;
             break;
         }
-        if (wanted == Wanted::FileIdDiz) {
+        if (wanted == DescriptionEntry::FileIdDiz) {
             result.outcome = ArchiveOutcome::Read;
             break;
         }
@@ -353,12 +282,12 @@ ArchiveScan scan(Source& source, const std::atomic<bool>* cancel) {
 } // namespace
 
 ArchiveScan scanArchiveFile(int fd, const std::atomic<bool>* cancel) {
-    FileSource source(fd);
+    FileByteSource source(fd);
     return scan(source, cancel);
 }
 
 ArchiveScan scanArchiveBytes(std::string_view bytes, const std::atomic<bool>* cancel) {
-    MemorySource source(bytes);
+    MemoryByteSource source(bytes);
     return scan(source, cancel);
 }
 

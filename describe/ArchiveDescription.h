@@ -36,10 +36,10 @@ struct ArchiveScan {
 };
 
 // Looks for FILE_ID.DIZ and DESC.SDI at the root of an archive in any format libarchive
-// reads (names without regard to case; an entry in a folder does not count), extracting
-// nothing to disk. The scan stops at the first FILE_ID.DIZ, at the end of the archive, at
-// damage, at a bound, or when *cancel becomes true (looked at before every read).
-// fd: an open regular file, read with pread from its start; it stays open.
+// reads, or in ARJ (names without regard to case; an entry in a folder does not count),
+// extracting nothing to disk. The scan stops at the first FILE_ID.DIZ, at the end of the archive,
+// at damage, at a bound, or when *cancel becomes true (looked at before every read). fd: an open
+// regular file, read with pread from its start; it stays open.
 ArchiveScan scanArchiveFile(int fd, const std::atomic<bool>* cancel = nullptr);
 // The same over an archive held in memory.
 ArchiveScan scanArchiveBytes(std::string_view bytes, const std::atomic<bool>* cancel = nullptr);

@@ -26,4 +26,30 @@ inline bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+enum class DescriptionEntry { None, FileIdDiz, DescSdi };
+
+// FILE_ID.DIZ or DESC.SDI at an archive's root: "./" and "/" in front are no folder, a
+// slash or backslash anywhere else is.
+inline DescriptionEntry rootDescriptionEntry(std::string_view path) {
+    for (;;) {
+        if (path.starts_with("./")) {
+            path.remove_prefix(2);
+        } else if (path.starts_with("/")) {
+            path.remove_prefix(1);
+        } else {
+            break;
+        }
+    }
+    if (path.find_first_of("/\\") != std::string_view::npos) {
+        return DescriptionEntry::None;
+    }
+    if (sameNameIgnoringCase(path, "FILE_ID.DIZ")) {
+        return DescriptionEntry::FileIdDiz;
+    }
+    if (sameNameIgnoringCase(path, "DESC.SDI")) {
+        return DescriptionEntry::DescSdi;
+    }
+    return DescriptionEntry::None;
+}
+
 } // namespace dresk
