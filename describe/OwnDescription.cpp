@@ -130,8 +130,9 @@ ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* c
 
 bool hasArchiveName(std::string_view name) {
     static const char* const suffixes[] = {
-        ".zip",  ".7z",  ".rar",  ".lha",    ".lzh",     ".cab",    ".tar",    ".tgz",     ".tbz",
-        ".tbz2", ".txz", ".tzst", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.lz", ".tar.zst", ".tar.z",
+        ".zip",     ".7z",     ".rar",    ".arj",     ".lha",   ".lzh",  ".cab",
+        ".tar",     ".tgz",    ".tbz",    ".tbz2",    ".txz",   ".tzst", ".tar.gz",
+        ".tar.bz2", ".tar.xz", ".tar.lz", ".tar.zst", ".tar.z",
     };
     for (const char* suffix : suffixes) {
         const std::string_view s(suffix);

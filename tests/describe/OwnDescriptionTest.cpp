@@ -134,6 +134,8 @@ TEST(OwnDescription, DamagedArchiveIsFlaggedAndTheListStillAnswers) {
 
     // Only a name that promises an archive makes unknown bytes a damaged one.
     EXPECT_FALSE(findOwnDescription(dir.file("fake.txt"), "CP866").damagedArchive);
+    writeFile(dir.file("fake.arj"), "These bytes are no archive at all.");
+    EXPECT_TRUE(findOwnDescription(dir.file("fake.arj"), "CP866").damagedArchive);
 }
 
 TEST(OwnDescription, EncryptedDizFallsBackToTheList) {
