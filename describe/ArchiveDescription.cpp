@@ -43,8 +43,8 @@ la_ssize_t readCallback(struct archive* a, void* data, const void** buffer) {
         archive_set_error(a, ECANCELED, "cancelled");
         return -1;
     }
-    // With a compression filter the innermost stream's position counts what has been
-    // decompressed; without one it would only follow the seeks.
+    // With a compression filter, the position of the stream the format reads (filter 0)
+    // counts what has been decompressed; without one it would only follow the seeks.
     const bool overLimit =
         reader->bytesRead > kArchiveReadLimit ||
         (archive_filter_count(a) > 1 && archive_filter_bytes(a, 0) > kArchiveReadLimit);
@@ -76,7 +76,7 @@ la_int64_t seekCallback(struct archive*, void* data, la_int64_t offset, int when
     } else if (whence != SEEK_SET) {
         return ARCHIVE_FATAL;
     }
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > INT64_MAX - base)) {
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > INT64_MAX - base)) {
         return ARCHIVE_FATAL;
     }
     reader->position = base + offset;

@@ -102,6 +102,9 @@ std::string decodeByteByByte(std::string_view bytes, const std::string& codePage
 }
 
 std::string decode(std::string_view bytes, const std::string& codePage) {
+    if (codePage.empty()) {
+        return decode(bytes, CodePages::localeCodeSet());
+    }
     if (isUtf8Name(codePage)) {
         return repairUtf8(bytes);
     }

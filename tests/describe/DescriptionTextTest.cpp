@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         CleanCase{"cp1251", kPrivetCp1251, "CP1251", kPrivetUtf8},
         CleanCase{"byte cp1251 lacks", "\xCF\x98", "CP1251", "\xD0\x9F" + kReplacement},
         CleanCase{"utf8 under another spelling", kPrivetUtf8, "utf8", kPrivetUtf8},
+        // The tests run in the C locale, whose code set counts as UTF-8.
+        CleanCase{"no code page means the locale's", kPrivetUtf8 + "\xFF", "",
+                  kPrivetUtf8 + kReplacement},
         CleanCase{"invalid utf8", "ok\xFF\xC3", "UTF-8", "ok" + kReplacement + kReplacement},
         CleanCase{"utf8 surrogate", "a\xED\xA0\x80", "UTF-8",
                   "a" + kReplacement + kReplacement + kReplacement},
