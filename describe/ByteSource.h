@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace dresk {
+
+// Where an archive's bytes come from: an open file read with pread, or memory. Readers of
+// archives take bytes at offsets, so a fuzzer can hand them memory and the program a file.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::int64_t size() const = 0;
+    // Up to count bytes from offset; 0 at the end, -1 with errno on an error.
+    virtual ssize_t readAt(std::int64_t offset, char* out, std::size_t count) = 0;
+};
+
+class FileByteSource : public ByteSource {
+public:
+    explicit FileByteSource(int fd) : fd_(fd) {
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0) {
+            size_ = st.st_size;
+        }
+    }
+    std::int64_t size() const override { return size_; }
+    ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
+        for (;;) {
+            const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
+            if (got >= 0 || errno != EINTR) {
+                return got;
+            }
+        }
+    }
+
+private:
+    int fd_;
+    std::int64_t size_ = 0;
+};
+
+class MemoryByteSource : public ByteSource {
+public:
+    explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
+    std::int64_t size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+    ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
+        if (offset < 0 || offset >= size()) {
+            return 0;
+        }
+        const std::string_view part = bytes_.substr(static_cast<std::size_t>(offset), count);
+        std::memcpy(out, part.data(), part.size());
+        return static_cast<ssize_t>(part.size());
+    }
+
+private:
+    std::string_view bytes_;
+};
+
+} // namespace dresk

@@ -1,0 +1,234 @@
+#include "describe/OwnDescription.h"
+
+#include "describe/ArchiveDescription.h"
+#include "describe/DescriptionLists.h"
+#include "describe/DescriptionText.h"
+#include "describe/NameMatch.h"
+#include "hatch/CodePages.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace dresk {
+
+namespace {
+
+bool isCancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(FileDescriptor&&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// A regular file opened for reading. Opening does not wait: a FIFO named like an archive
+// would otherwise block the lookup until someone writes to it.
+FileDescriptor openRegularFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return FileDescriptor(-1);
+    }
+    return fd;
+}
+
+// The first kDescriptionListLimit bytes of a list file. When the file goes on beyond them,
+// the last, cut line is dropped.
+std::optional<std::string> readListFile(const std::string& path, const std::atomic<bool>* cancel) {
+    FileDescriptor fd = openRegularFile(path);
+    if (!fd.valid()) {
+        return std::nullopt;
+    }
+    std::string content;
+    char chunk[64 * 1024];
+    for (;;) {
+        if (isCancelled(cancel)) {
+            return std::nullopt;
+        }
+        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return content;
+        }
+        content.append(chunk, static_cast<std::size_t>(got));
+        if (content.size() > kDescriptionListLimit) {
+            content.resize(kDescriptionListLimit);
+            const std::size_t lastBreak = content.rfind('\n');
+            content.resize(lastBreak == std::string::npos ? 0 : lastBreak + 1);
+            return content;
+        }
+    }
+}
+
+struct ListFiles {
+    std::string filesBbs;
+    std::string descriptIon;
+};
+
+// Of several spellings of one name, the upper-case one, else the first in byte order.
+void keepBetter(std::string& kept, const std::string& found, std::string_view upper) {
+    if (kept == upper) {
+        return;
+    }
+    if (kept.empty() || found == upper || found < kept) {
+        kept = found;
+    }
+}
+
+// FILES.BBS and DESCRIPT.ION in a directory, however their names are cased.
+ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* cancel,
+                        bool& cancelled) {
+    ListFiles lists;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+    if (!dir) {
+        return lists;
+    }
+    for (unsigned count = 0;; ++count) {
+        if (count % 1024 == 0 && isCancelled(cancel)) {
+            cancelled = true;
+            return lists;
+        }
+        const struct dirent* entry = ::readdir(dir.get());
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string name = entry->d_name;
+        if (sameNameIgnoringCase(name, "FILES.BBS")) {
+            keepBetter(lists.filesBbs, name, "FILES.BBS");
+        } else if (sameNameIgnoringCase(name, "DESCRIPT.ION")) {
+            keepBetter(lists.descriptIon, name, "DESCRIPT.ION");
+        }
+    }
+    return lists;
+}
+
+bool hasArchiveName(std::string_view name) {
+    static const char* const suffixes[] = {
+        ".zip",     ".7z",     ".rar",    ".arj",     ".lha",   ".lzh",  ".cab",
+        ".tar",     ".tgz",    ".tbz",    ".tbz2",    ".txz",   ".tzst", ".tar.gz",
+        ".tar.bz2", ".tar.xz", ".tar.lz", ".tar.zst", ".tar.z",
+    };
+    for (const char* suffix : suffixes) {
+        const std::string_view s(suffix);
+        if (name.size() > s.size() &&
+            sameNameIgnoringCase(name.substr(name.size() - s.size()), s)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+DescribeResult findOwnDescription(const std::string& filePath, const std::string& codePage,
+                                  const std::atomic<bool>* cancel) {
+    DescribeResult result;
+    auto stop = [&result] {
+        result = DescribeResult();
+        result.cancelled = true;
+        return result;
+    };
+    auto found = [&result](std::string text, DescriptionSource source) {
+        result.description = OwnDescription{std::move(text), source};
+        return result;
+    };
+
+    const std::size_t slash = filePath.rfind('/');
+    const std::string name = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : filePath.substr(0, slash);
+    if (isCancelled(cancel)) {
+        return stop();
+    }
+
+    if (FileDescriptor fd = openRegularFile(filePath); fd.valid()) {
+        const ArchiveScan scan = scanArchiveFile(fd.get(), cancel);
+        if (scan.outcome == ArchiveOutcome::Cancelled) {
+            return stop();
+        }
+        result.damagedArchive =
+            scan.outcome == ArchiveOutcome::Damaged ||
+            (scan.outcome == ArchiveOutcome::NotArchive && hasArchiveName(name));
+        if (scan.fileIdDiz) {
+            if (std::string text = cleanDescriptionText(*scan.fileIdDiz, codePage); !text.empty()) {
+                return found(std::move(text), DescriptionSource::FileIdDiz);
+            }
+        }
+        if (scan.descSdi) {
+            if (std::string text = cleanDescriptionText(*scan.descSdi, codePage); !text.empty()) {
+                return found(std::move(text), DescriptionSource::DescSdi);
+            }
+        }
+    }
+
+    bool cancelled = false;
+    const ListFiles lists = findListFiles(directory, cancel, cancelled);
+    if (cancelled) {
+        return stop();
+    }
+    // The lists were mostly written under DOS, in the code page the texts come in; a name
+    // outside ASCII is looked for as the file system spells it and as that code page does.
+    std::vector<std::string> names{name};
+    if (auto inCodePage = convertCodePage(name, CodePages::localeCodeSet(), codePage);
+        inCodePage && *inCodePage != name) {
+        names.push_back(*inCodePage);
+    }
+
+    using Finder = std::optional<std::string> (*)(std::string_view, std::string_view);
+    const struct {
+        const std::string& file;
+        Finder find;
+        DescriptionSource source;
+    } sources[] = {{lists.filesBbs, &findInFilesBbs, DescriptionSource::FilesBbs},
+                   {lists.descriptIon, &findInDescriptIon, DescriptionSource::DescriptIon}};
+    for (const auto& list : sources) {
+        if (list.file.empty()) {
+            continue;
+        }
+        const auto content = readListFile(directory + "/" + list.file, cancel);
+        if (isCancelled(cancel)) {
+            return stop();
+        }
+        if (!content) {
+            continue;
+        }
+        for (const std::string& candidate : names) {
+            if (auto entry = list.find(*content, candidate)) {
+                if (std::string text = cleanDescriptionText(*entry, codePage); !text.empty()) {
+                    return found(std::move(text), list.source);
+                }
+                break;
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace dresk

@@ -1,0 +1,211 @@
+#include "describe/OwnDescription.h"
+
+#include "ArchiveMaker.h"
+#include "support/CaseName.h"
+#include "support/Privet.h"
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace dresk {
+namespace {
+
+using namespace dresk::test;
+
+// Which sources a directory offers for a.zip, and which one must win.
+struct PriorityCase {
+    std::string name;
+    bool diz;
+    bool sdi;
+    bool filesBbs;
+    bool descriptIon;
+    std::optional<DescriptionSource> expected;
+};
+
+class PriorityTest : public ::testing::TestWithParam<PriorityCase> {};
+
+TEST_P(PriorityTest, TakesTheFirstSourceThatHasText) {
+    const PriorityCase& c = GetParam();
+    TempDir dir;
+    std::vector<ArchiveEntry> entries{{"tool.exe", "MZ"}};
+    if (c.sdi) {
+        entries.push_back({"DESC.SDI", "from sdi"});
+    }
+    if (c.diz) {
+        entries.push_back({"FILE_ID.DIZ", "from diz"});
+    }
+    writeArchive(dir.file("a.zip"), kZip, entries);
+    writeFile(dir.file("FILES.BBS"), std::string("OTHER.ZIP  other\r\n") +
+                                         (c.filesBbs ? "A.ZIP  from files.bbs\r\n" : ""));
+    writeFile(dir.file("DESCRIPT.ION"), std::string("other.zip other\r\n") +
+                                            (c.descriptIon ? "a.zip from descript.ion\r\n" : ""));
+
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    EXPECT_FALSE(result.damagedArchive);
+    EXPECT_FALSE(result.cancelled);
+    if (!c.expected) {
+        EXPECT_EQ(result.description, std::nullopt);
+        return;
+    }
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->source, *c.expected);
+    const char* texts[] = {"from diz", "from sdi", "from files.bbs", "from descript.ion"};
+    EXPECT_EQ(result.description->text, texts[static_cast<int>(*c.expected)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PriorityTest,
+    ::testing::Values(
+        PriorityCase{"diz beats all", true, true, true, true, DescriptionSource::FileIdDiz},
+        PriorityCase{"sdi beats the lists", false, true, true, true, DescriptionSource::DescSdi},
+        PriorityCase{"files.bbs beats descript.ion", false, false, true, true,
+                     DescriptionSource::FilesBbs},
+        PriorityCase{"descript.ion last", false, false, false, true,
+                     DescriptionSource::DescriptIon},
+        PriorityCase{"none at all", false, false, false, false, std::nullopt}),
+    caseName<PriorityCase>);
+
+TEST(OwnDescription, DizThatCleansToNothingGivesWayToTheNextSource) {
+    TempDir dir;
+    writeArchive(dir.file("a.zip"), kZip,
+                 {{"FILE_ID.DIZ", "\x1B[0m\r\n   \r\n"}, {"DESC.SDI", " \x1A text after EOF"}});
+    writeFile(dir.file("FILES.BBS"), "A.ZIP  listed\r\n");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs);
+    EXPECT_EQ(result.description->text, "listed");
+}
+
+TEST(OwnDescription, DecodesAndCleansArtInTheDiz) {
+    TempDir dir;
+    writeArchive(dir.file("a.7z"), k7z,
+                 {{"FILE_ID.DIZ", "\x1B[1;37m\xC9\xCD\xBB\x1B[0m " + kPrivetCp866 +
+                                      "\r\n\xC8\xCD\xBC\r\n\x1A"
+                                      "SAUCE00"}});
+    const DescribeResult result = findOwnDescription(dir.file("a.7z"), "CP866");
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->text, "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 " + kPrivetUtf8 +
+                                            " \xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D");
+}
+
+class ListFileNameTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ListFileNameTest, FindsTheListHoweverItsNameIsCased) {
+    TempDir dir;
+    writeFile(dir.file("tool.exe"), "MZ");
+    writeFile(dir.file(GetParam()), "TOOL.EXE  A tool\r\n");
+    const DescribeResult result = findOwnDescription(dir.file("tool.exe"), "CP866");
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->text, "A tool");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ListFileNameTest,
+                         ::testing::Values("FILES.BBS", "files.bbs", "Files.Bbs", "DESCRIPT.ION",
+                                           "descript.ion"),
+                         [](const auto& testCase) {
+                             std::string name = testCase.param;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
+
+TEST(OwnDescription, FindsAListedNameWrittenInTheListsCodePage) {
+    TempDir dir;
+    // The file system spells the name in UTF-8 (the tests' locale), the list in CP866.
+    writeFile(dir.file(kPrivetUtf8 + ".zip"), "not an archive");
+    writeFile(dir.file("files.bbs"), kPrivetCp866 + ".ZIP  " + kPrivetCp866 + "\r\n");
+    const DescribeResult result = findOwnDescription(dir.file(kPrivetUtf8 + ".zip"), "CP866");
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->text, kPrivetUtf8);
+}
+
+TEST(OwnDescription, DamagedArchiveIsFlaggedAndTheListStillAnswers) {
+    TempDir dir;
+    writeFile(dir.file("fake.zip"), "These bytes are no archive at all.");
+    writeFile(dir.file("fake.txt"), "These bytes are no archive at all.");
+    writeFile(dir.file("FILES.BBS"), "FAKE.ZIP  listed\r\n");
+
+    const DescribeResult zip = findOwnDescription(dir.file("fake.zip"), "CP866");
+    EXPECT_TRUE(zip.damagedArchive);
+    ASSERT_TRUE(zip.description.has_value());
+    EXPECT_EQ(zip.description->text, "listed");
+
+    // Only a name that promises an archive makes unknown bytes a damaged one.
+    EXPECT_FALSE(findOwnDescription(dir.file("fake.txt"), "CP866").damagedArchive);
+    writeFile(dir.file("fake.arj"), "These bytes are no archive at all.");
+    EXPECT_TRUE(findOwnDescription(dir.file("fake.arj"), "CP866").damagedArchive);
+}
+
+TEST(OwnDescription, EncryptedDizFallsBackToTheList) {
+    TempDir dir;
+    writeArchive(dir.file("a.zip"),
+                 ArchiveKind{"zipcrypt", ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE,
+                             "zip:encryption=zipcrypt", "secret"},
+                 {{"FILE_ID.DIZ", "hidden"}});
+    writeFile(dir.file("DESCRIPT.ION"), "a.zip listed\r\n");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    EXPECT_FALSE(result.damagedArchive);
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->source, DescriptionSource::DescriptIon);
+}
+
+TEST(OwnDescription, FifoNamedLikeAnArchiveDoesNotBlock) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.zip").c_str(), 0600), 0);
+    writeFile(dir.file("FILES.BBS"), "PIPE.ZIP  a pipe\r\n");
+    const DescribeResult result = findOwnDescription(dir.file("pipe.zip"), "CP866");
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs);
+}
+
+TEST(OwnDescription, ReadsOnlyTheStartOfAHugeFilesBbs) {
+    TempDir dir;
+    writeFile(dir.file("early.zip"), "x");
+    writeFile(dir.file("late.zip"), "x");
+    writeFile(dir.file("FILES.BBS"), "EARLY.ZIP  near the start\r\n");
+    // 100 MB, nearly all of it a hole; an entry far beyond the bound is not reached.
+    const int fd = ::open(dir.file("FILES.BBS").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string late = "\r\nLATE.ZIP  far away\r\n";
+    ASSERT_EQ(::pwrite(fd, late.data(), late.size(), 50 * 1024 * 1024),
+              static_cast<ssize_t>(late.size()));
+    ASSERT_EQ(::ftruncate(fd, 100 * 1024 * 1024), 0);
+    ::close(fd);
+
+    const DescribeResult early = findOwnDescription(dir.file("early.zip"), "CP866");
+    ASSERT_TRUE(early.description.has_value());
+    EXPECT_EQ(early.description->text, "near the start");
+    EXPECT_EQ(findOwnDescription(dir.file("late.zip"), "CP866").description, std::nullopt);
+}
+
+TEST(OwnDescription, LineCutByTheListBoundIsNotTaken) {
+    TempDir dir;
+    writeFile(dir.file("cut.zip"), "x");
+    // The entry's line starts before the bound and ends after it.
+    std::string list(kDescriptionListLimit - 20, ';');
+    list += "\r\nCUT.ZIP  a description that the bound cuts in two\r\n";
+    writeFile(dir.file("FILES.BBS"), list);
+    EXPECT_EQ(findOwnDescription(dir.file("cut.zip"), "CP866").description, std::nullopt);
+}
+
+TEST(OwnDescription, CancelledLookupGivesNothing) {
+    TempDir dir;
+    writeArchive(dir.file("a.zip"), kZip, {{"FILE_ID.DIZ", "text"}});
+    writeFile(dir.file("FILES.BBS"), "A.ZIP  listed\r\n");
+    const std::atomic<bool> cancel{true};
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", &cancel);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(result.description, std::nullopt);
+}
+
+TEST(OwnDescription, MissingFileHasNoDescription) {
+    TempDir dir;
+    const DescribeResult result = findOwnDescription(dir.file("gone.zip"), "CP866");
+    EXPECT_EQ(result.description, std::nullopt);
+    EXPECT_FALSE(result.damagedArchive);
+}
+
+} // namespace
+} // namespace dresk
