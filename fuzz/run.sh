@@ -52,11 +52,15 @@ printf '\x07FOO.ZIP\x1b[1;33m\xc9\xcd\xbb\x1b[0m \xff text \xff\r\n\r\n\x8f\xe0\
     >"$seeds/describe_lists_fuzzer/art"
 
 mkdir -p "$build/logs" "$build/artifacts"
+# libarchive's 7-Zip reader trusts counts in the header and asks for one block of several
+# gigabytes (see README.md), which the kernel maps lazily; so a single allocation may be
+# larger than the memory limit, while the memory actually used is still held to 2 GB.
 run() {
     local fuzzer=$1
     mkdir -p "$build/corpus/$fuzzer"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
         "$build/fuzz/$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -malloc_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/artifacts/$fuzzer-" \
         "$build/corpus/$fuzzer" "$seeds/$fuzzer" >"$build/logs/$fuzzer.log" 2>&1
 }
