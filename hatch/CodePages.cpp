@@ -81,6 +81,17 @@ CodePages CodePages::create(const std::string& ansiName, const std::string& oemN
     return CodePages(std::move(ansi), std::move(oem), localeCodeSet());
 }
 
+CodePages CodePages::create(const std::string& ansiName, const std::string& oemName,
+                            const std::string& dizName, std::vector<std::string>* problems) {
+    CodePages pages = create(ansiName, oemName, problems);
+    if (!dizName.empty()) {
+        const std::string diz = resolve(dizName, "diz", problems);
+        // An unknown name falls back to the "OEM" code page, the usual one of these files.
+        pages.diz_ = diz == dizName ? diz : std::string();
+    }
+    return pages;
+}
+
 std::string CodePages::localeCodeSet() {
     const char* codeSet = nl_langinfo(CODESET);
     const std::string_view name = codeSet != nullptr ? codeSet : "";

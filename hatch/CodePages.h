@@ -20,6 +20,10 @@ public:
     // replacement is reported in problems as "key=value" (key "ansi" or "oem").
     static CodePages create(const std::string& ansiName, const std::string& oemName,
                             std::vector<std::string>* problems = nullptr);
+    // The same with the code page of the descriptions files carry (key "diz"); empty means
+    // the "OEM" one.
+    static CodePages create(const std::string& ansiName, const std::string& oemName,
+                            const std::string& dizName, std::vector<std::string>* problems);
 
     // The locale's code set, as Qt sees file names: a plain ASCII locale counts as UTF-8.
     static std::string localeCodeSet();
@@ -27,6 +31,7 @@ public:
     const std::string& ansiName() const { return ansi_; }
     const std::string& oemName() const { return oem_; }
     const std::string& fileSystemName() const { return fileSystem_; }
+    const std::string& dizName() const { return diz_.empty() ? oem_ : diz_; }
 
     // Nothing when a character cannot be represented in the target code page.
     std::optional<std::string> ansiToOem(std::string_view text) const;
@@ -41,6 +46,7 @@ private:
     std::string ansi_;
     std::string oem_;
     std::string fileSystem_;
+    std::string diz_;
 };
 
 // Converts text from one iconv code set to another; nothing when a character has no place

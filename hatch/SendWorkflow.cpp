@@ -1,5 +1,7 @@
 #include "hatch/SendWorkflow.h"
 
+#include "browse/FileNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -27,7 +29,7 @@ std::vector<std::string> sendTargets(const SendRequest& request, SendDecision de
     } else if (decision == SendDecision::MultiFile) {
         for (const SendEntry& entry : request.entries)
             if (entry.selected)
-                targets.push_back(request.listDirectory + "/" + entry.name);
+                targets.push_back(joinPath(request.listDirectory, entry.name));
     }
     return targets;
 }
@@ -50,16 +52,25 @@ std::size_t SendResult::deleteFailures() const {
 SendResult performSend(const SendRequest& request, SendDecision decision,
                        const HatchComposer& composer, SendObserver& observer,
                        const SendControl& control) {
-    const std::vector<std::string> targets = sendTargets(request, decision);
+    std::vector<SendTarget> targets;
+    for (std::string& path : sendTargets(request, decision))
+        targets.push_back({std::move(path), std::nullopt});
+    return performSend(request, targets, composer, observer, control);
+}
+
+SendResult performSend(const SendRequest& request, const std::vector<SendTarget>& targets,
+                       const HatchComposer& composer, SendObserver& observer,
+                       const SendControl& control) {
     std::vector<HatchCommand> commands;
     commands.reserve(targets.size());
-    for (const std::string& target : targets)
-        commands.push_back(composer.compose(target, request.echoName, request.description));
+    for (const SendTarget& target : targets)
+        commands.push_back(composer.compose(target.path, request.echoName,
+                                            target.description.value_or(request.description)));
 
     SendResult result;
     result.files.resize(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i)
-        result.files[i].path = targets[i];
+        result.files[i].path = targets[i].path;
     for (std::size_t i = 0; i < targets.size() && !control.cancelled(); ++i) {
         FileResult& file = result.files[i];
         observer.starting(i, targets.size(), file.path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ SendDecision decide(const SendRequest& request);
 // The files a send hatches, in list order: the current file for a single-file send, every
 // selected entry joined to the list's directory for a multi-file send.
 std::vector<std::string> sendTargets(const SendRequest& request, SendDecision decision);
+
+// One file of a send: its path, and the description its run gets when it has one of its
+// own (in the ANSI code page) instead of the request's.
+struct SendTarget {
+    std::string path;
+    std::optional<std::string> description;
+};
 
 struct FileResult {
     std::string path;
@@ -85,6 +93,12 @@ struct SendResult {
 // control is what another thread uses to stop it. An exception from the observer ends the
 // send where it is, deleting nothing.
 SendResult performSend(const SendRequest& request, SendDecision decision,
+                       const HatchComposer& composer, SendObserver& observer,
+                       const SendControl& control);
+
+// The same for targets chosen by the caller (some of sendTargets' files left out, or files
+// with descriptions of their own), in the order given.
+SendResult performSend(const SendRequest& request, const std::vector<SendTarget>& targets,
                        const HatchComposer& composer, SendObserver& observer,
                        const SendControl& control);
 

@@ -14,6 +14,7 @@ StartupRead readStartupSettings(const std::string& startDirectory) {
     read.settings.preferredEcho = file.read("options", "pref_fecho");
     read.settings.ansiCodePage = file.read("codepages", "ansi");
     read.settings.oemCodePage = file.read("codepages", "oem");
+    read.settings.dizCodePage = file.read("codepages", "diz");
     return read;
 }
 

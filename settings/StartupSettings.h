@@ -15,6 +15,9 @@ struct StartupSettings {
     // "OEM" file paths handed to the processor; empty means the locale's code set.
     std::string ansiCodePage;
     std::string oemCodePage;
+    // The code page of the descriptions files carry (FILE_ID.DIZ and the like); empty means
+    // the "OEM" one.
+    std::string dizCodePage;
 };
 
 // The settings as read at start, with the directory remembered from the last run, which

@@ -3,6 +3,7 @@
 #include "browse/FileMask.h"
 #include "browse/FileNames.h"
 #include "catalogue/EchoList.h"
+#include "describe/OwnDescription.h"
 #include "hatch/SendWorkflow.h"
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
@@ -19,18 +20,23 @@
 #include <dresk_paths.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QInputDialog>
+#include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +193,12 @@ void Tmainform::connectHandlers() {
     on(ui_->selectbymask, &QAction::triggered, &Tmainform::selectbymaskClick);
     connect(ui_->selectall, &QAction::triggered, ui_->listfiles, &QListView::selectAll);
     on(ui_->refresh, &QAction::triggered, &Tmainform::refreshClick);
+    on(ui_->journal, &QAction::triggered, &Tmainform::journalClick);
+    connect(ui_->descfromfile, &QCheckBox::clicked, this,
+            [this](bool checked) { guarded(this, [&] { descfromfileClick(checked); }); });
+    connect(ui_->listfiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Tmainform::describeCurrentFile);
+    connect(ui_->descr, &QLineEdit::textEdited, this, &Tmainform::descriptionEdited);
     connect(ui_->listfiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popup_->popup(ui_->listfiles->viewport()->mapToGlobal(at));
     });
@@ -210,7 +222,10 @@ void Tmainform::FormCreate() {
     settings_ = read.settings;
 
     std::vector<std::string> unknown;
-    pages_ = CodePages::create(settings_.ansiCodePage, settings_.oemCodePage, &unknown);
+    pages_ = CodePages::create(settings_.ansiCodePage, settings_.oemCodePage, settings_.dizCodePage,
+                               &unknown);
+    ui_->descfromfile->setChecked(
+        SettingsFile::inDirectory(startDirectory).read("options", "descfromfile") == "1");
     if (!unknown.empty()) {
         QStringList names;
         for (const std::string& entry : unknown)
@@ -458,12 +473,25 @@ void Tmainform::hatchClick() {
     request.description = *description;
 
     sendEcho_ = ui_->fileecho->itemText(request.echoIndex);
-    job_ = new SendJob(std::move(request), decision,
-                       HatchComposer(settings_.processorPath, settings_.configPath, pages_),
-                       graceBeforeTerm_, graceBeforeKill_, this);
+    SendSetup setup;
+    setup.request = std::move(request);
+    setup.decision = decision;
+    setup.processorPath = settings_.processorPath;
+    setup.configPath = settings_.configPath;
+    setup.pages = pages_;
+    setup.journalPath = journalPath();
+    // Read at every send, so that the switch in the journal window counts at once.
+    setup.guardAgainstDuplicates =
+        SettingsFile::inDirectory(settings_.startDirectory).read("options", "dupguard") != "0";
+    setup.ownDescriptions = ui_->descfromfile->isChecked();
+    setup.descriptionCodePage = pages_.dizName();
+    setup.graceBeforeTerm = graceBeforeTerm_;
+    setup.graceBeforeKill = graceBeforeKill_;
+    job_ = new SendJob(std::move(setup), this);
+    connect(job_, &SendJob::checked, this, &Tmainform::sendChecked);
     connect(job_, &SendJob::starting, this, &Tmainform::sendStarting);
     connect(job_, &SendJob::finished, this, &Tmainform::sendDone);
-    progressLabel_.clear();
+    progressLabel_ = tr("Проверяются файлы…");
     progressValue_ = 0;
     progressMaximum_ = 0;
     setSendingState(true);
@@ -482,6 +510,139 @@ void Tmainform::setSendingState(bool sending) {
         action->setEnabled(!sending);
     if (!sending && focusBeforeSend_)
         focusBeforeSend_->setFocus();
+}
+
+std::string Tmainform::journalPath() const {
+    return joinPath(settings_.startDirectory, "dresk.log");
+}
+
+void Tmainform::sendChecked() {
+    // Cancelled while the files were being checked: nothing has run, nothing is to run.
+    if (job_->cancelled()) {
+        job_->abandon();
+        return;
+    }
+    std::vector<std::size_t> skip;
+    if (!job_->check().earlier.empty() && !askAboutEarlierSends(skip)) {
+        job_->abandon();
+        return;
+    }
+    if (skip.size() == job_->check().targets.size()) {
+        job_->abandon();
+        return;
+    }
+    job_->proceed(skip);
+}
+
+bool Tmainform::askAboutEarlierSends(std::vector<std::size_t>& skip) {
+    const SendCheck& check = job_->check();
+    QStringList lines;
+    for (const EarlierSend& earlier : check.earlier)
+        lines << tr("%1 — отправлен %2")
+                     .arg(pathText(std::string(fileNameOf(check.targets[earlier.target].path))),
+                          QString::fromStdString(earlier.when));
+    QMessageBox box(QMessageBox::Question, applicationTitle(),
+                    tr("Эти файлы уже отправлялись в файлэху %1:\n\n%2\n\nОтправить их ещё раз?")
+                        .arg(sendEcho_, lines.join(QStringLiteral("\n"))),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("earliersends"));
+    QPushButton* again = box.addButton(tr("Отправить ещё раз"), QMessageBox::AcceptRole);
+    QPushButton* others = box.addButton(check.earlier.size() == check.targets.size()
+                                            ? tr("Не отправлять их")
+                                            : tr("Отправить только остальные"),
+                                        QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(tr("Отменить отправку"), QMessageBox::RejectRole);
+    auto* dontAsk = new QCheckBox(tr("Не спрашивать больше"), &box);
+    box.setCheckBox(dontAsk);
+    box.setDefaultButton(others);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (dontAsk->isChecked())
+        guarded(this, [this] {
+            SettingsFile::inDirectory(settings_.startDirectory).write("options", "dupguard", "0");
+        });
+    if (box.clickedButton() == again)
+        return true;
+    if (box.clickedButton() == others) {
+        for (const EarlierSend& earlier : check.earlier)
+            skip.push_back(earlier.target);
+        return true;
+    }
+    return false;
+}
+
+void Tmainform::descfromfileClick(bool checked) {
+    SettingsFile::inDirectory(settings_.startDirectory)
+        .write("options", "descfromfile", checked ? "1" : "0");
+}
+
+void Tmainform::journalClick() {
+    // The journal window comes in its own change.
+}
+
+void Tmainform::descriptionEdited() {
+    // What the user typed is theirs: it is never replaced by a file's own description.
+    autoDescription_.clear();
+}
+
+void Tmainform::showDescriptionNote(const QString& note) {
+    // A note about a description never hides one that matters more, such as the outcome of
+    // a send; it only takes the place of an earlier note of its own kind.
+    const QString shown = statusBar()->currentMessage();
+    if (!shown.isEmpty() && shown != descriptionNote_)
+        return;
+    descriptionNote_ = note;
+    statusBar()->showMessage(note);
+}
+
+void Tmainform::describeCurrentFile() {
+    if (describeCancel_)
+        *describeCancel_ = true; // the focus moved on: the last lookup is no longer wanted
+    describeCancel_.reset();
+    const QString shown = ui_->descr->text();
+    if (!shown.isEmpty() && shown != autoDescription_)
+        return;
+    const std::string name = fileList_->currentName();
+    if (name.empty())
+        return;
+    const std::string path = joinPath(fileList_->directory(), name);
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    describeCancel_ = cancel;
+    auto* watcher = new QFutureWatcher<DescribeResult>(this);
+    connect(watcher, &QFutureWatcher<DescribeResult>::finished, this,
+            [this, watcher, cancel, path] {
+                watcher->deleteLater();
+                const DescribeResult found = watcher->result();
+                if (*cancel || found.cancelled || describeCancel_ != cancel || job_ != nullptr)
+                    return;
+                describeCancel_.reset();
+                const QString now = ui_->descr->text();
+                if (!now.isEmpty() && now != autoDescription_)
+                    return; // typed meanwhile
+                const QString file = pathText(std::string(fileNameOf(path)));
+                if (found.description) {
+                    static const char* const kSources[] = {"FILE_ID.DIZ", "DESC.SDI", "FILES.BBS",
+                                                           "DESCRIPT.ION"};
+                    autoDescription_ = QString::fromStdString(found.description->text);
+                    ui_->descr->setText(autoDescription_);
+                    statusBar()->showMessage(
+                        tr("Описание файла %1 взято из %2.")
+                            .arg(file, QString::fromLatin1(
+                                           kSources[static_cast<int>(found.description->source)])));
+                } else {
+                    // The text dresk put there belonged to the file before: it goes with it.
+                    if (!autoDescription_.isEmpty())
+                        ui_->descr->clear();
+                    autoDescription_.clear();
+                    if (found.damagedArchive)
+                        statusBar()->showMessage(
+                            tr("Архив %1 повреждён или зашифрован: описание из него не прочитано.")
+                                .arg(file));
+                }
+            });
+    watcher->setFuture(QtConcurrent::run([path, codePage = pages_.dizName(), cancel] {
+        return findOwnDescription(path, codePage, cancel.get());
+    }));
 }
 
 void Tmainform::sendStarting(int index, int count, const QString& fileName) {
@@ -541,7 +702,21 @@ void Tmainform::sendDone() {
         return;
     }
 
+    if (outcome.abandoned) {
+        statusBar()->showMessage(tr("Ничего не отправлено."));
+        emit sendFinished();
+        return;
+    }
+    const QString journalNote =
+        outcome.journalError == 0
+            ? QString()
+            : tr(" Журнал %1 не записан: %2.")
+                  .arg(pathText(journalPath()),
+                       QString::fromLocal8Bit(std::strerror(outcome.journalError)));
+
     if (outcome.unrepresentablePath) {
+        if (!journalNote.isEmpty())
+            statusBar()->showMessage(journalNote.trimmed());
         emit sendFinished();
         showMessage(this, Tmainform::tr("Путь к файлу %1 нельзя передать kelto: в кодовой "
                                         "странице %2 нет некоторых его символов. Ничего не "
@@ -556,6 +731,7 @@ void Tmainform::sendDone() {
         selectPreferredEcho(ui_->fileecho, QByteArray::fromStdString(settings_.preferredEcho),
                             pages_);
         ui_->descr->clear();
+        autoDescription_.clear();
     }
     if (result.uncheckDelete)
         ui_->rmaftersend->setChecked(false);
@@ -570,7 +746,7 @@ void Tmainform::sendDone() {
         status += Tmainform::tr(" Удалено: %1.").arg(result.deletedCount());
     if (result.deleteFailures() > 0)
         status += Tmainform::tr(" Не удалось удалить: %1.").arg(result.deleteFailures());
-    statusBar()->showMessage(status);
+    statusBar()->showMessage(status + journalNote);
     emit sendFinished();
 
     if (!result.allSent()) {

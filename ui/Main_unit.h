@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -92,6 +93,12 @@ private slots:
     void selectbymaskClick();
     void refreshClick();
 
+    void descfromfileClick(bool checked);
+    void journalClick();
+    void describeCurrentFile();
+    void descriptionEdited();
+
+    void sendChecked();
     void sendStarting(int index, int count, const QString& fileName);
     void sendDone();
     void showSendProgress();
@@ -108,6 +115,11 @@ private:
     void addStatusNote(const QString& note);
     void restoreDirectory(const std::string& remembered);
     void setSendingState(bool sending);
+    // Asks what to do with files that went into the same echo before; fills skip with the
+    // indices to leave out. False when the send is not to go ahead at all.
+    bool askAboutEarlierSends(std::vector<std::size_t>& skip);
+    std::string journalPath() const;
+    void showDescriptionNote(const QString& note);
 
     std::unique_ptr<Ui::Tmainform> ui_;
     DirectoryTree* tree_ = nullptr;
@@ -124,6 +136,12 @@ private:
     Taboutform* aboutform_ = nullptr;
     HelpOpener helpOpener_;
     QStringList manualDirs_;
+
+    // The description dresk put into the field for the focused file; a text the user typed
+    // or edited is never replaced.
+    QString autoDescription_;
+    QString descriptionNote_;
+    std::shared_ptr<std::atomic<bool>> describeCancel_;
 
     SendJob* job_ = nullptr;
     QString sendEcho_;

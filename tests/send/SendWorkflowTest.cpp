@@ -364,8 +364,12 @@ TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
     SendRequest r;
     r.listDirectory = "/";
     r.entries = {{"x", true}, {"y", false}, {"z", true}};
-    // After the root the join gives two separators, which the system takes as one.
-    EXPECT_EQ(sendTargets(r, SendDecision::MultiFile), (std::vector<std::string>{"//x", "//z"}));
+    // A multi-file send joins the same way as the current file's path: one separator, also
+    // after the root, so that the runs, the deletions and the journal see one spelling.
+    EXPECT_EQ(sendTargets(r, SendDecision::MultiFile), (std::vector<std::string>{"/x", "/z"}));
+    r.listDirectory = "/srv/out";
+    EXPECT_EQ(sendTargets(r, SendDecision::MultiFile),
+              (std::vector<std::string>{"/srv/out/x", "/srv/out/z"}));
     r.currentFile = "/x";
     EXPECT_EQ(sendTargets(r, SendDecision::SingleFile), (std::vector<std::string>{"/x"}));
 }

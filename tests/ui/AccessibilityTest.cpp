@@ -266,6 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
               nullptr, nullptr},
         Named{"keep echo settings", Window::Main, "optsave", "Не сбрасывать настройки файлэхи",
               nullptr, nullptr},
+        Named{"own descriptions", Window::Main, "descfromfile", "Описание — из каждого файла",
+              nullptr,
+              "Каждый файл получает описание из своего FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION; "
+              "текст поля «Описание» — только файлы, у которых его нет"},
         Named{"send", Window::Main, "hatch", "Отправить!", nullptr, "Отправить файл в файлэху"},
         Named{"settings window", Window::Settings, "optionsform", "Настройки", nullptr, nullptr},
         Named{"configuration path", Window::Settings, "configpath",
@@ -355,8 +359,8 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
     startProgram();
     EXPECT_EQ(focused(), "selectdrive") << "the window opens with the drive selector";
     const std::vector<std::string> mainOrder{
-        "selectdir", "listfiles",   "filetype", "fileecho", "use_by_default",
-        "descr",     "rmaftersend", "optsave",  "hatch",    "selectdrive"};
+        "selectdir",   "listfiles", "filetype",     "fileecho", "use_by_default", "descr",
+        "rmaftersend", "optsave",   "descfromfile", "hatch",    "selectdrive"};
     EXPECT_EQ(walk(Qt::Key_Tab, int(mainOrder.size())), mainOrder);
     std::vector<std::string> backwards(mainOrder.rbegin() + 1, mainOrder.rend());
     backwards.push_back("selectdrive");

@@ -1,5 +1,7 @@
 #include "ui/UiTest.h"
 
+#include "ui/SendFixture.h"
+
 #include "support/FakeKelto.h"
 #include "ui/FileList.h"
 
@@ -24,44 +26,6 @@ namespace fs = std::filesystem;
 using dresk::testing::fakeKeltoPath;
 using dresk::testing::readFakeKeltoRecords;
 using dresk::testing::ScopedEnv;
-
-class SendFromWindow : public UiTest {
-protected:
-    SendFromWindow() : recordEnv("FAKE_KELTO_RECORD", start.file("record")) {}
-
-    void prepare(const std::string& processor = fakeKeltoPath()) {
-        fs::create_directory(start.path() / "out");
-        for (const char* name : {"a.zip", "b.zip", "c.zip", "d.zip"})
-            writeFile(out(name), name);
-        writeFile(start.file("olvane.cfg"),
-                  "filearea R50.SOFT /a\nfilearea SU.FILES /b\nfilearea FIDO.DOCS /c\n");
-        writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=" + processor +
-                      "\nlast=" + start.file("out") + "\n[options]\npref_fecho=r50.soft\n");
-        startProgram();
-    }
-    std::string out(const std::string& name) const { return start.file("out/" + name); }
-    template <typename T> T* widget(const char* name) const {
-        return windows->mainform->findChild<T*>(name);
-    }
-    void choose(const std::vector<std::string>& names, const QString& echo,
-                const QString& description) {
-        windows->mainform->fileList().selectNames(names);
-        auto* selector = widget<QComboBox>("fileecho");
-        selector->setCurrentIndex(selector->findText(echo));
-        widget<QLineEdit>("descr")->setText(description);
-    }
-    // Presses the send button and waits for the send to end; returns the texts of the
-    // message boxes it brought up, answered with OK.
-    QString press() {
-        return answerMessageBox([&] {
-            widget<QPushButton>("hatch")->click();
-            EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
-        });
-    }
-    std::size_t runs() const { return readFakeKeltoRecords(start.file("record")).size(); }
-
-    ScopedEnv recordEnv;
-};
 
 TEST_F(SendFromWindow, AnswersWithOneOfTheThreeMessages) {
     writeSettings("[path]\nlast=/\n");

@@ -1,0 +1,278 @@
+// What a send does beyond running the processor: the journal, the guard against sending a
+// file twice, the files' own descriptions, and file names that are bytes.
+#include "ui/SendFixture.h"
+
+#include "describe/ArchiveMaker.h"
+#include "journal/SendHistory.h"
+#include "settings/SettingsFile.h"
+#include "support/CaseName.h"
+#include "support/Immutable.h"
+#include "support/Privet.h"
+
+#include <QCheckBox>
+#include <QListView>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTest>
+
+namespace dresk::test {
+namespace {
+
+namespace fs = std::filesystem;
+using dresk::testing::fakeKeltoPath;
+using dresk::testing::readFakeKeltoRecords;
+using dresk::testing::ScopedEnv;
+
+class SendExtras : public SendFromWindow {
+protected:
+    SendHistory journal() const { return SendHistory::read(start.file("dresk.log")); }
+    QString status() const { return windows->mainform->statusBar()->currentMessage(); }
+
+    // Presses the send button and answers the question about earlier sends with the button
+    // whose caption is answer; returns that question's text (empty when none was asked).
+    QString pressAnswering(const QString& answer, bool dontAskAgain = false) {
+        QString question;
+        MessageBoxAnswerer answerer([&](QMessageBox& box) -> QAbstractButton* {
+            if (box.objectName() != "earliersends")
+                return nullptr;
+            question = box.text();
+            if (dontAskAgain)
+                box.checkBox()->setChecked(true);
+            for (QAbstractButton* button : box.buttons())
+                if (button->text() == answer)
+                    return button;
+            ADD_FAILURE() << "no button " << answer.toStdString();
+            return nullptr;
+        });
+        widget<QPushButton>("hatch")->click();
+        EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+        return question;
+    }
+};
+
+// --- The journal -----------------------------------------------------------------------------
+
+TEST_F(SendExtras, EveryRunLeavesItsLineInTheJournal) {
+    prepare();
+    choose({"a.zip", "b.zip"}, "SU.FILES", "two\tfiles");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    EXPECT_EQ(press(), "");
+
+    ScopedEnv fails("FAKE_KELTO_EXIT", "3");
+    choose({"c.zip"}, "FIDO.DOCS", "");
+    press();
+
+    const SendHistory lines = journal();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines.foreignLines() + lines.corruptLines(), 0u);
+    const JournalRecord a = lines[0];
+    EXPECT_EQ(a.outcome, Outcome::Sent);
+    EXPECT_EQ(a.echo, "SU.FILES");
+    EXPECT_EQ(a.path, out("a.zip"));
+    EXPECT_EQ(a.size, 5u);         // "a.zip"
+    EXPECT_EQ(a.crc, 0x9FC13DB9u); // zlib.crc32(b"a.zip")
+    EXPECT_TRUE(a.deleted);
+    EXPECT_EQ(a.description, "two\tfiles");
+    EXPECT_EQ(lines[1].path, out("b.zip"));
+    const JournalRecord c = lines[2];
+    EXPECT_EQ(c.outcome, Outcome::Failed);
+    EXPECT_EQ(c.reason, "exit status 3");
+    EXPECT_FALSE(c.deleted);
+    EXPECT_EQ(c.echo, "FIDO.DOCS");
+}
+
+TEST_F(SendExtras, AJournalThatCannotBeWrittenNeverStopsASend) {
+    prepare();
+    writeFile(start.file("dresk.log"), "");
+    ReadOnly locked(start.file("dresk.log"));
+    if (!locked.effective())
+        GTEST_SKIP() << "no way to make the journal unwritable here";
+    choose({"a.zip"}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(runs(), 1u);
+    EXPECT_FALSE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(status().contains("1 из 1")) << status().toStdString();
+    EXPECT_TRUE(status().contains("dresk.log")) << status().toStdString();
+}
+
+// --- The guard against sending a file twice ---------------------------------------------------
+
+TEST_F(SendExtras, TheSameFileIntoTheSameEchoAsksFirst) {
+    prepare();
+    choose({"a.zip"}, "SU.FILES", "");
+    EXPECT_EQ(press(), "");
+    EXPECT_EQ(runs(), 1u);
+
+    // Into another echo: no question.
+    choose({"a.zip"}, "FIDO.DOCS", "");
+    EXPECT_EQ(pressAnswering("—"), "");
+    EXPECT_EQ(runs(), 2u);
+
+    // The same file into the same echo: asked; "send again" sends it.
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    const QString question = pressAnswering("Отправить ещё раз");
+    EXPECT_TRUE(question.contains("a.zip")) << question.toStdString();
+    EXPECT_FALSE(question.contains("b.zip")) << question.toStdString();
+    EXPECT_EQ(runs(), 4u);
+
+    // Changed since (same name, other contents): no question.
+    writeFile(out("a.zip"), "a newer a.zip");
+    choose({"a.zip"}, "SU.FILES", "");
+    EXPECT_EQ(pressAnswering("—"), "");
+    EXPECT_EQ(runs(), 5u);
+}
+
+TEST_F(SendExtras, SkippingSendsOnlyTheOthersAndCancellingSendsNothing) {
+    prepare();
+    choose({"a.zip"}, "SU.FILES", "");
+    press();
+    ASSERT_EQ(runs(), 1u);
+
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    EXPECT_FALSE(pressAnswering("Отменить отправку").isEmpty());
+    EXPECT_EQ(runs(), 1u);
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+    EXPECT_TRUE(fs::exists(out("b.zip")));
+    EXPECT_TRUE(widget<QCheckBox>("rmaftersend")->isChecked()); // the form as it was
+
+    EXPECT_FALSE(pressAnswering("Отправить только остальные").isEmpty());
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].argv[5], out("b.zip"));
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+    EXPECT_FALSE(fs::exists(out("b.zip")));
+}
+
+TEST_F(SendExtras, DontAskAgainTurnsTheGuardOff) {
+    prepare();
+    choose({"a.zip"}, "SU.FILES", "");
+    press();
+    choose({"a.zip"}, "SU.FILES", "");
+    EXPECT_FALSE(pressAnswering("Отправить ещё раз", true).isEmpty());
+    EXPECT_EQ(SettingsFile::inDirectory(start.str()).read("options", "dupguard"), "0");
+    choose({"a.zip"}, "SU.FILES", "");
+    EXPECT_EQ(pressAnswering("—"), "");
+    EXPECT_EQ(runs(), 3u);
+}
+
+// --- A file's own description -----------------------------------------------------------------
+
+TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) {
+    prepare(fakeKeltoPath(), "[codepages]\ndiz=CP866\n");
+    writeArchive(out("e.zip"), kZip,
+                 {{"FILE_ID.DIZ", "\x1B[1;33mWeekly\x1B[0m nodelist\r\n\xB3 for R50 \xB3\r\n"}});
+    writeFile(out("files.bbs"), "c.zip  Kelto manual\n            | second line\n");
+    windows->mainform->fileList().reread();
+    auto* descr = widget<QLineEdit>("descr");
+
+    windows->mainform->fileList().selectNames({"e.zip"});
+    ASSERT_TRUE(waitUntil([&] { return !descr->text().isEmpty(); }, 10000));
+    EXPECT_EQ(descr->text(), "Weekly nodelist │ for R50 │");
+    EXPECT_TRUE(status().contains("FILE_ID.DIZ")) << status().toStdString();
+
+    // The next file's own description takes the place of the one dresk put there.
+    windows->mainform->fileList().selectNames({"c.zip"});
+    ASSERT_TRUE(waitUntil([&] { return descr->text() == "Kelto manual second line"; }, 10000));
+
+    // A text the user typed stays, whatever the focus does.
+    descr->setFocus();
+    descr->selectAll();
+    QTest::keyClicks(descr, "my own words");
+    windows->mainform->fileList().selectNames({"e.zip"});
+    QTest::qWait(300);
+    EXPECT_EQ(descr->text(), "my own words");
+}
+
+TEST_F(SendExtras, EachFileCanBeSentWithItsOwnDescription) {
+    prepare();
+    writeFile(out("files.bbs"), "a.zip  First file\nb.zip  Second file\n");
+    widget<QCheckBox>("descfromfile")->click();
+    EXPECT_EQ(SettingsFile::inDirectory(start.str()).read("options", "descfromfile"), "1");
+    choose({"a.zip", "b.zip", "c.zip"}, "SU.FILES", "for the rest");
+    EXPECT_EQ(press(), "");
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].argv[8], "First file");
+    EXPECT_EQ(records[1].argv[8], "Second file");
+    EXPECT_EQ(records[2].argv[8], "for the rest");
+}
+
+// --- File names are bytes ----------------------------------------------------------------------
+
+// (code pages in dresk.ini, the file's name on disk) -> what the processor receives as the
+// file's path, or the refusal.
+struct NameBytes {
+    const char* name;
+    std::string ansi;
+    std::string oem;
+    std::string fileName;
+    std::string description;  // typed, UTF-8
+    std::string expectedName; // as kelto gets it; empty: the send is refused
+    std::string expectedDescription;
+};
+
+class FileNameBytes : public SendExtras, public ::testing::WithParamInterface<NameBytes> {};
+
+TEST_P(FileNameBytes, ReachTheProcessorExactlyAndAreDeletedExactly) {
+    const NameBytes& row = GetParam();
+    fs::create_directory(start.path() / "out");
+    writeFile(out(row.fileName), "x");
+    writeFile(out("other.zip"), "o");
+    writeFile(start.file("olvane.cfg"), "filearea SU.FILES /b\n");
+    writeSettings("[path]\nconfig=" + start.file("olvane.cfg") + "\nkelto=" + fakeKeltoPath() +
+                  "\nlast=" + start.file("out") + "\n[codepages]\nansi=" + row.ansi +
+                  "\noem=" + row.oem + "\n");
+    startProgram();
+    choose({row.fileName, "other.zip"}, "SU.FILES", QString::fromStdString(row.description));
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    const QString message = press();
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    if (row.expectedName.empty()) {
+        EXPECT_TRUE(message.contains("нельзя передать kelto")) << message.toStdString();
+        EXPECT_TRUE(records.empty());
+        EXPECT_TRUE(fs::exists(out(row.fileName)));
+        return;
+    }
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(records.size(), 2u);
+    // Names that are not plain ASCII come after the others in the list.
+    EXPECT_EQ(records[0].argv[5], out("other.zip"));
+    EXPECT_EQ(records[1].argv[5], out(row.expectedName));
+    EXPECT_EQ(records[1].argv[8], row.expectedDescription);
+    EXPECT_FALSE(fs::exists(out(row.fileName))); // the very file, by its own bytes
+    EXPECT_FALSE(fs::exists(out("other.zip")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileNameBytes,
+    ::testing::Values(
+        NameBytes{"utf8 system without code pages", "", "", kPrivetUtf8 + ".zip", kPrivetUtf8,
+                  kPrivetUtf8 + ".zip", kPrivetUtf8},
+        NameBytes{"russian pair on a utf8 system", "CP1251", "CP866", kPrivetUtf8 + ".zip",
+                  kPrivetUtf8, kPrivetCp866 + ".zip", kPrivetCp1251},
+        NameBytes{"invalid utf8 passes exactly", "", "", kPrivetCp866 + ".zip", "x",
+                  kPrivetCp866 + ".zip", "x"},
+        NameBytes{"a name cp866 cannot hold", "CP1251", "CP866", kEuroUtf8 + ".zip", "x", "", ""}),
+    caseName<NameBytes>);
+
+TEST_F(SendExtras, ARereadKeepsTheSelectionOfANameThatIsNotValidText) {
+    prepare();
+    const std::string odd = kPrivetCp866 + ".zip";
+    writeFile(out(odd), "x");
+    windows->mainform->fileList().reread();
+    windows->mainform->fileList().selectNames({odd, "b.zip"});
+    writeFile(out("new.zip"), "n");
+    windows->mainform->fileList().reread();
+    FileList& list = windows->mainform->fileList();
+    std::vector<std::string> selected;
+    for (int row = 0; row < list.count(); ++row)
+        if (list.isSelected(row))
+            selected.push_back(list.entry(row));
+    EXPECT_EQ(selected, (std::vector<std::string>{"b.zip", odd}));
+    EXPECT_EQ(list.currentFilePath(), out("b.zip"));
+}
+
+} // namespace
+} // namespace dresk::test
