@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 class DirectoryListingTest : public test::Utf8Locale {
@@ -86,4 +86,4 @@ INSTANTIATE_TEST_SUITE_P(Paths, UnreadableDirectoryTest,
                          test::caseName<UnreadableCase>);
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

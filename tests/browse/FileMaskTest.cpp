@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 TEST(MaskPatternsTest, SplitsAtSemicolonsTrimsBlanksAndDropsEmptyParts) {
@@ -150,4 +150,4 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName<TypeCase>);
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 struct JoinCase {
@@ -65,4 +65,4 @@ INSTANTIATE_TEST_SUITE_P(
     test::caseName<SuffixCase>);
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

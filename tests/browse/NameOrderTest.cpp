@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 // ---------------------------------------------------------------------------------------------
@@ -156,4 +156,4 @@ TEST_F(RandomOrderTest, AgreesWithSortingFullyDecodedFoldedNames) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

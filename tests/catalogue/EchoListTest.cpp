@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 using namespace std::string_literals;
@@ -272,4 +272,4 @@ TEST(IsUueNameTest, OnlyTheUueDotFamilyInAnyCase) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

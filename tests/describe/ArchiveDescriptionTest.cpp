@@ -10,10 +10,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -195,4 +193,4 @@ TEST(ArchiveDescription, CancelledBeforeStartReadsNothing) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 // Archives made once with Debian's arj by fixtures/make-arj.sh, since libarchive can make
 // none: TOOL.TXT and FILE_ID.DIZ packed with each method, a garbled (password) one, and one
@@ -100,4 +98,4 @@ TEST(ArjArchive, DescriptionOfAnArjFile) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -6,10 +6,8 @@
 #include <optional>
 #include <string>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 struct ListCase {
     std::string name;
@@ -93,4 +91,4 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<ListCase>);
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -8,10 +8,8 @@
 #include <random>
 #include <string>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 // Box-drawing characters in UTF-8, written out rather than taken from a converter.
 const std::string kTopLeft = "\xE2\x95\x94";     // CP866 0xC9
@@ -113,4 +111,4 @@ TEST(CleanDescriptionText, AnyBytesGiveCleanUtf8ThatCleansToItself) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

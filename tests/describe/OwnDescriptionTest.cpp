@@ -10,10 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 // Which sources a directory offers for a.zip, and which one must win.
 struct PriorityCase {
@@ -208,4 +206,4 @@ TEST(OwnDescription, MissingFileHasNoDescription) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -68,7 +68,7 @@ std::string currentDirectory() {
 }
 
 void record(const char* file, int argc, char** argv) {
-    const std::string text = dresk::testing::encodeFakeKeltoRecord(
+    const std::string text = dresk::test::encodeFakeKeltoRecord(
         std::vector<std::string>(argv, argv + argc), currentDirectory());
     const int fd = ::open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     // One write per record keeps records whole when several runs share a file.
@@ -151,13 +151,13 @@ void print(std::size_t count) {
         chunk.clear();
         const std::size_t size = std::min(kChunk, count - done);
         for (std::size_t i = 0; i < size; ++i) {
-            chunk += dresk::testing::fakeKeltoOutputByte(done + i);
+            chunk += dresk::test::fakeKeltoOutputByte(done + i);
         }
         if (!writeAll(STDOUT_FILENO, chunk)) {
             std::exit(123);
         }
     }
-    writeAll(STDOUT_FILENO, dresk::testing::kFakeKeltoLastLine);
+    writeAll(STDOUT_FILENO, dresk::test::kFakeKeltoLastLine);
 }
 
 } // namespace

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 struct ConversionCase {
     const char* name;
@@ -151,4 +149,4 @@ TEST(LocaleCodeSet, Utf8LocaleIsReportedAsSuch) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

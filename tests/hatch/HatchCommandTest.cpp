@@ -6,10 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
-
-using namespace dresk::test;
 
 const std::string kProcessor = "/opt/fido tools/kelto";
 const std::string kConfig = "/etc/fido/kelto.cfg";
@@ -190,4 +188,4 @@ TEST(HatchCompose, RefusesFilePathsTheOemCodePageCannotHold) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

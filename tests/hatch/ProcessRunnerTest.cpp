@@ -22,27 +22,22 @@
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing::FakeKeltoRecord;
-using testing::ScopedEnv;
-using testing::TempDir;
 
 // Every run leaves no child behind, whichever way it went.
 void expectNoChildLeft() {
-    EXPECT_FALSE(testing::anyChildLeft());
+    EXPECT_FALSE(anyChildLeft());
 }
 
 class ProcessRunTest : public ::testing::Test {
 protected:
     void TearDown() override { expectNoChildLeft(); }
 
-    std::vector<FakeKeltoRecord> records() const {
-        return testing::readFakeKeltoRecords(recordFile_);
-    }
+    std::vector<FakeKeltoRecord> records() const { return readFakeKeltoRecords(recordFile_); }
 
     // The one record a single run wrote.
     FakeKeltoRecord onlyRecord() const {
@@ -55,7 +50,7 @@ protected:
 
     HatchComposer composer(const std::string& config, const std::string& ansi = "UTF-8",
                            const std::string& oem = "UTF-8") const {
-        return HatchComposer(testing::fakeKeltoPath(), config, CodePages::create(ansi, oem));
+        return HatchComposer(fakeKeltoPath(), config, CodePages::create(ansi, oem));
     }
 
     TempDir dir_;
@@ -83,8 +78,8 @@ TEST_P(ProcessorWordsTest, ReceivesExactBytesAsSeparateWords) {
     ASSERT_TRUE(result.started) << std::strerror(result.startError);
     EXPECT_TRUE(result.succeeded()) << result.outputTail;
 
-    std::vector<std::string> expected = {
-        testing::fakeKeltoPath(), "-q", "-c", config, "hatch", c.file, "MY.ECHO"};
+    std::vector<std::string> expected = {fakeKeltoPath(), "-q",   "-c",     config,
+                                         "hatch",         c.file, "MY.ECHO"};
     if (!c.description.empty()) {
         expected.insert(expected.end(), {"desc", c.description});
     }
@@ -123,19 +118,19 @@ TEST_F(ProcessRunTest, FilePathArrivesInOemCodePage) {
 
 TEST_F(ProcessRunTest, EmptyConfigurationPathAddsNoEmptyWord) {
     ASSERT_TRUE(run(composer("").compose("/srv/a.zip", "ECHO", ""), "").succeeded());
-    EXPECT_EQ(onlyRecord().argv, (std::vector<std::string>{testing::fakeKeltoPath(), "-q", "-c",
-                                                           "hatch", "/srv/a.zip", "ECHO"}));
+    EXPECT_EQ(onlyRecord().argv, (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", "hatch",
+                                                           "/srv/a.zip", "ECHO"}));
 }
 
 TEST_F(ProcessRunTest, RunsInTheGivenWorkingDirectory) {
     const fs::path work = dir_.path() / "work dir \xD0\x9F";
     fs::create_directory(work);
-    ASSERT_TRUE(runProcess({testing::fakeKeltoPath()}, work.string()).succeeded());
+    ASSERT_TRUE(runProcess({fakeKeltoPath()}, work.string()).succeeded());
     EXPECT_EQ(onlyRecord().workingDirectory, work.string());
 }
 
 TEST_F(ProcessRunTest, EmptyWorkingDirectoryKeepsOurs) {
-    ASSERT_TRUE(runProcess({testing::fakeKeltoPath()}, "").succeeded());
+    ASSERT_TRUE(runProcess({fakeKeltoPath()}, "").succeeded());
     EXPECT_EQ(onlyRecord().workingDirectory, fs::current_path().string());
 }
 
@@ -144,21 +139,21 @@ TEST_F(ProcessRunTest, EmptyWorkingDirectoryKeepsOurs) {
 TEST_F(ProcessRunTest, ReportsExitStatus) {
     {
         ScopedEnv exitCode("FAKE_KELTO_EXIT", "3");
-        const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+        const RunResult result = runProcess({fakeKeltoPath()}, "");
         EXPECT_TRUE(result.started);
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.exitStatus, 3);
         EXPECT_EQ(result.signal, 0);
         EXPECT_FALSE(result.succeeded());
     }
-    const RunResult ok = runProcess({testing::fakeKeltoPath()}, "");
+    const RunResult ok = runProcess({fakeKeltoPath()}, "");
     EXPECT_TRUE(ok.succeeded());
     EXPECT_EQ(ok.exitStatus, 0);
 }
 
 TEST_F(ProcessRunTest, ReportsDeathBySignal) {
     ScopedEnv crash("FAKE_KELTO_CRASH", "1");
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    const RunResult result = runProcess({fakeKeltoPath()}, "");
     EXPECT_TRUE(result.started);
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.signal, SIGKILL);
@@ -169,7 +164,7 @@ TEST_F(ProcessRunTest, ReportsDeathBySignal) {
 
 TEST_F(ProcessRunTest, ReportsWhyItCouldNotStart) {
     const fs::path notExecutable = dir_.path() / "kelto";
-    fs::copy_file(testing::fakeKeltoPath(), notExecutable);
+    fs::copy_file(fakeKeltoPath(), notExecutable);
     // No execute bit for anyone: exec refuses it even to root.
     fs::permissions(notExecutable, fs::perms::owner_read | fs::perms::owner_write);
 
@@ -185,10 +180,7 @@ TEST_F(ProcessRunTest, ReportsWhyItCouldNotStart) {
         {"a directory", {dir_.path().string()}, "", EACCES},
         // Not looked up in PATH: only a path names the processor.
         {"bare name", {"true"}, dir_.path().string(), ENOENT},
-        {"missing working directory",
-         {testing::fakeKeltoPath()},
-         (dir_.path() / "gone").string(),
-         ENOENT},
+        {"missing working directory", {fakeKeltoPath()}, (dir_.path() / "gone").string(), ENOENT},
         {"no arguments", {}, "", EINVAL},
     };
     for (const auto& c : cases) {
@@ -208,10 +200,10 @@ class OutputTailTest : public ProcessRunTest, public ::testing::WithParamInterfa
 TEST_P(OutputTailTest, KeepsExactlyTheLastBytes) {
     const std::size_t printed = GetParam();
     ScopedEnv print("FAKE_KELTO_PRINT_BYTES", std::to_string(printed));
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    const RunResult result = runProcess({fakeKeltoPath()}, "");
     ASSERT_TRUE(result.succeeded());
     EXPECT_LE(result.outputTail.size(), 4096u);
-    EXPECT_EQ(result.outputTail, testing::fakeKeltoOutputTail(printed, 4096));
+    EXPECT_EQ(result.outputTail, fakeKeltoOutputTail(printed, 4096));
 }
 
 // Around the edges of the kept 4096 bytes, across several pipe reads, and a flood.
@@ -222,8 +214,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OutputTailTest,
 TEST_F(ProcessRunTest, StdoutAndStderrShareTheTail) {
     ScopedEnv error("FAKE_KELTO_STDERR", "no such area\n");
     ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "0");
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
-    EXPECT_EQ(result.outputTail, "no such area\n" + std::string(testing::kFakeKeltoLastLine));
+    const RunResult result = runProcess({fakeKeltoPath()}, "");
+    EXPECT_EQ(result.outputTail, "no such area\n" + std::string(kFakeKeltoLastLine));
 }
 
 // Makes our own stdin a pipe for a while, so that a child inheriting it would notice.
@@ -255,7 +247,7 @@ private:
 TEST_F(ProcessRunTest, StdinIsNull) {
     ScopedPipeStdin ourStdin;
     ScopedEnv report("FAKE_KELTO_REPORT_STDIN", "1");
-    EXPECT_EQ(runProcess({testing::fakeKeltoPath()}, "").outputTail, "stdin: null\n");
+    EXPECT_EQ(runProcess({fakeKeltoPath()}, "").outputTail, "stdin: null\n");
 }
 
 // Alive and not a zombie: an orphan may stay unreaped for a while after it ended.
@@ -279,7 +271,7 @@ pid_t grandchildIn(const std::string& output) {
 TEST_F(ProcessRunTest, DoesNotWaitForGrandchildHoldingThePipe) {
     ScopedEnv linger("FAKE_KELTO_LINGER_MS", "30000");
     ScopedEnv print("FAKE_KELTO_PRINT_BYTES", "10");
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "");
+    const RunResult result = runProcess({fakeKeltoPath()}, "");
     EXPECT_TRUE(result.succeeded());
 
     const pid_t grandchild = grandchildIn(result.outputTail);
@@ -287,7 +279,7 @@ TEST_F(ProcessRunTest, DoesNotWaitForGrandchildHoldingThePipe) {
     // Still running and holding the pipe, yet the run is over; and everything the child
     // wrote arrived.
     EXPECT_TRUE(isRunning(grandchild));
-    EXPECT_NE(result.outputTail.find(testing::kFakeKeltoLastLine), std::string::npos);
+    EXPECT_NE(result.outputTail.find(kFakeKeltoLastLine), std::string::npos);
     ::kill(grandchild, SIGKILL);
 }
 
@@ -322,12 +314,12 @@ TEST_F(ProcessRunTest, SurvivesInterruptedCalls) {
     RunResult result;
     {
         ScopedSignalStorm storm;
-        result = runProcess({testing::fakeKeltoPath()}, "");
+        result = runProcess({fakeKeltoPath()}, "");
     }
     ASSERT_TRUE(result.started) << std::strerror(result.startError);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 5);
-    EXPECT_EQ(result.outputTail, testing::fakeKeltoOutputTail(1000000, 4096));
+    EXPECT_EQ(result.outputTail, fakeKeltoOutputTail(1000000, 4096));
 }
 
 // --- stopping a run ------------------------------------------------------------------
@@ -339,8 +331,8 @@ protected:
     // Runs the stand-in with control, doing request(control) on another thread once it is
     // ready.
     RunResult runAndThen(const SendControl& control, const std::function<void()>& request) {
-        testing::WhenFakeKeltoReady stop(readyFile_, [&](pid_t) { request(); });
-        return runProcess({testing::fakeKeltoPath()}, "", control);
+        WhenFakeKeltoReady stop(readyFile_, [&](pid_t) { request(); });
+        return runProcess({fakeKeltoPath()}, "", control);
     }
 
     fs::path readyFile_ = dir_.path() / "ready";
@@ -444,7 +436,7 @@ TEST_F(StopTest, TheExitOfAProcessorThatClosedItsOutputIsNoticed) {
     ScopedEnv exitCode("FAKE_KELTO_EXIT", "4");
     const SendControl control;
     const auto start = std::chrono::steady_clock::now();
-    const RunResult result = runProcess({testing::fakeKeltoPath()}, "", control);
+    const RunResult result = runProcess({fakeKeltoPath()}, "", control);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.exitStatus, 4);
@@ -524,4 +516,4 @@ TEST_F(StopTest, SigtermWorksWhatWeDoWithItOurselves) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

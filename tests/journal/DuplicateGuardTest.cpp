@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 JournalEntry sent(std::string when, std::string echo, std::string path, std::uint64_t size,
@@ -123,4 +123,4 @@ TEST(DuplicateGuardTest, AnswersForEachTargetInTargetOrder) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/resource.h>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 class FileCrcTest : public ::testing::Test {
@@ -85,4 +85,4 @@ TEST_F(FileCrcTest, SaysWhyAFileCouldNotBeReadOrThatItWasCancelled) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

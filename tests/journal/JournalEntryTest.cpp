@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 using namespace std::string_literals;
@@ -160,4 +160,4 @@ TEST(JournalTimeTest, IsLocalTimeInTheJournalsShape) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 JournalEntry entry(std::string path, std::string description = "a file",
@@ -221,4 +221,4 @@ TEST_F(JournalWriterTest, AfterAWriteThatStoppedShortOnlyTheBrokenLineIsLost) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 JournalEntry entry(int i, std::size_t descriptionLength = 10) {
@@ -125,4 +125,4 @@ TEST_F(SendHistoryTest, ACancelledReadSaysSo) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

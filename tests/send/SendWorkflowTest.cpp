@@ -13,13 +13,9 @@
 #include <functional>
 #include <utility>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
-using testing::fakeKeltoPath;
-using testing::FakeKeltoRecord;
-using testing::readFakeKeltoRecords;
-using testing::ScopedEnv;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -110,7 +106,7 @@ protected:
         return performSend(r, decide(r), composer, observer, control);
     }
 
-    void TearDown() override { EXPECT_FALSE(testing::anyChildLeft()); }
+    void TearDown() override { EXPECT_FALSE(anyChildLeft()); }
 
     std::vector<std::string> hatchedFiles() const {
         std::vector<std::string> files;
@@ -324,7 +320,7 @@ TEST_P(StoppedFile, IsKeptAndTheSendEnds) {
     Observer observer;
     SendResult result;
     {
-        testing::WhenFakeKeltoReady cancel(ready, [&](pid_t) { control.cancel(); });
+        WhenFakeKeltoReady cancel(ready, [&](pid_t) { control.cancel(); });
         result = send(r, observer, control);
     }
 
@@ -375,4 +371,4 @@ TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

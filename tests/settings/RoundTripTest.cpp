@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
 using namespace std::string_view_literals;
@@ -211,4 +211,4 @@ TEST(SettingsFileRoundTrip, FilesHoldTheTextAndReadBack) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -10,10 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
-using namespace test;
 
 struct ReadCase {
     const char* name;
@@ -284,4 +283,4 @@ TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

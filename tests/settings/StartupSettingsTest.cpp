@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using namespace dresk::test;
+namespace dresk::test {
+namespace {
 
 TEST(StartupSettings, ReadsEveryKeyFromTheStartDirectory) {
     TempDir dir;
@@ -29,3 +30,6 @@ TEST(StartupSettings, NoFileGivesEmptyValues) {
     EXPECT_EQ(read.settings.preferredEcho, "");
     EXPECT_EQ(read.rememberedDirectory, "");
 }
+
+} // namespace
+} // namespace dresk::test

@@ -14,12 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace dresk {
+namespace dresk::test {
 namespace {
 
-using test::readFile;
-using test::TempDir;
-using test::writeFile;
 
 // The pid of a process that has ended and been reaped.
 pid_t deadPid() {
@@ -149,4 +146,4 @@ TEST(StaleTemporaries, OnlyThoseOfEndedWritersGo) {
 }
 
 } // namespace
-} // namespace dresk
+} // namespace dresk::test

@@ -52,7 +52,7 @@
 #include <thread>
 #include <vector>
 
-namespace dresk::testing {
+namespace dresk::test {
 
 #ifdef DRESK_FAKE_KELTO_PATH
 inline std::string fakeKeltoPath() {
@@ -246,6 +246,5 @@ inline bool anyChildLeft() {
 }
 
 // The temporary directory of the other tests.
-using TempDir = dresk::test::TempDir;
 
-} // namespace dresk::testing
+} // namespace dresk::test

@@ -32,9 +32,6 @@ namespace dresk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using dresk::testing::fakeKeltoPath;
-using dresk::testing::readFakeKeltoRecords;
-using dresk::testing::ScopedEnv;
 
 QAccessibleInterface* accessible(QObject* object) {
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(object);

@@ -19,9 +19,6 @@ namespace dresk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using dresk::testing::fakeKeltoPath;
-using dresk::testing::readFakeKeltoRecords;
-using dresk::testing::ScopedEnv;
 
 class SendExtras : public SendFromWindow {
 protected:

@@ -21,8 +21,7 @@ protected:
     SendFromWindow() : recordEnv("FAKE_KELTO_RECORD", start.file("record")) {}
 
     // extra: more of dresk.ini, after its [options] section.
-    void prepare(const std::string& processor = dresk::testing::fakeKeltoPath(),
-                 const std::string& extra = {}) {
+    void prepare(const std::string& processor = fakeKeltoPath(), const std::string& extra = {}) {
         std::filesystem::create_directory(start.path() / "out");
         for (const char* name : {"a.zip", "b.zip", "c.zip", "d.zip"})
             writeFile(out(name), name);
@@ -51,11 +50,9 @@ protected:
             EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
         });
     }
-    std::size_t runs() const {
-        return dresk::testing::readFakeKeltoRecords(start.file("record")).size();
-    }
+    std::size_t runs() const { return readFakeKeltoRecords(start.file("record")).size(); }
 
-    dresk::testing::ScopedEnv recordEnv;
+    ScopedEnv recordEnv;
 };
 
 } // namespace dresk::test

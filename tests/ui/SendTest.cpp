@@ -23,9 +23,6 @@ namespace dresk::test {
 namespace {
 
 namespace fs = std::filesystem;
-using dresk::testing::fakeKeltoPath;
-using dresk::testing::readFakeKeltoRecords;
-using dresk::testing::ScopedEnv;
 
 TEST_F(SendFromWindow, AnswersWithOneOfTheThreeMessages) {
     writeSettings("[path]\nlast=/\n");
