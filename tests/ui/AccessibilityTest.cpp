@@ -360,8 +360,8 @@ TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, AltKeys,
                          ::testing::Values(Language::Russian, Language::English),
-                         [](const ::testing::TestParamInfo<Language>& info) {
-                             return info.param == Language::English ? "English" : "Russian";
+                         [](const ::testing::TestParamInfo<Language>& param) {
+                             return param.param == Language::English ? "English" : "Russian";
                          });
 
 // --- Tab order -----------------------------------------------------------------------------
