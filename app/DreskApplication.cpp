@@ -1,5 +1,6 @@
 #include "app/DreskApplication.h"
 
+#include "settings/SettingsFile.h"
 #include "ui/About.h"
 #include "ui/Main_unit.h"
 #include "ui/Messages.h"
@@ -11,7 +12,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
-#include <QTranslator>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <exception>
@@ -20,16 +21,71 @@
 
 namespace dresk {
 
+std::optional<Language> languageNamed(std::string_view value) {
+    const auto blank = [](char ch) { return ch == ' ' || ch == '\t'; };
+    while (!value.empty() && blank(value.front()))
+        value.remove_prefix(1);
+    while (!value.empty() && blank(value.back()))
+        value.remove_suffix(1);
+    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
+    const auto is = [&](std::string_view name) {
+        if (value.size() != name.size())
+            return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (lower(value[i]) != name[i])
+                return false;
+        return true;
+    };
+    if (is("ru"))
+        return Language::Russian;
+    if (is("en"))
+        return Language::English;
+    return std::nullopt;
+}
+
+Language chooseLanguage(const QString& localeName, const std::string& setting) {
+    if (const std::optional<Language> named = languageNamed(setting))
+        return *named;
+    return QLocale(localeName).language() == QLocale::English ? Language::English
+                                                              : Language::Russian;
+}
+
 DreskApplication::DreskApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("dresk"));
     setApplicationVersion(QStringLiteral(DRESK_VERSION));
     setQuitOnLastWindowClosed(true);
-    // The program speaks Russian whatever the locale; the toolkit's own dialogs (file
-    // choosers, input boxes) should too, where the translations are installed.
-    auto* translator = new QTranslator(this);
-    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(translator);
+    setLanguage(Language::Russian);
+}
+
+void DreskApplication::setLanguage(Language language) {
+    removeTranslator(&program_);
+    removeTranslator(&toolkit_);
+    language_ = language;
+    // The texts are written in Russian: only another language needs the program's own
+    // translation. The toolkit's dialogs (file choosers, input boxes) should speak the same
+    // language, where the system has its translations installed.
+    if (language == Language::English && program_.load(QStringLiteral(":/i18n/dresk_en.qm")))
+        installTranslator(&program_);
+    const QLocale locale(language == Language::English ? QLocale::English : QLocale::Russian);
+    if (toolkit_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(&toolkit_);
+}
+
+QString DreskApplication::useStartupLanguage(const std::string& startDirectory,
+                                             const QString& localeName) {
+    const std::string setting =
+        startDirectory.empty()
+            ? std::string()
+            : SettingsFile::inDirectory(startDirectory).read("options", "language");
+    setLanguage(chooseLanguage(localeName, setting));
+    if (setting.empty() || languageNamed(setting))
+        return {};
+    return QCoreApplication::translate("dresk::DreskApplication",
+                                       "В dresk.ini, раздел [options], указан неизвестный язык: "
+                                       "%1 (возможны ru и en). Язык выбран по настройкам "
+                                       "системы.")
+        .arg(QString::fromLocal8Bit(setting));
 }
 
 bool DreskApplication::notify(QObject* receiver, QEvent* event) {
@@ -86,16 +142,23 @@ void watchQuitSignals(Tmainform* mainform) {
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        return path;
+// The current directory as the file system's bytes; empty when it cannot be told.
+std::string currentDirectory() {
     std::vector<char> buffer(4096);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
         if (errno != ERANGE)
-            return path;
+            return {};
         buffer.resize(buffer.size() * 2);
     }
-    const std::string cwd = buffer.data();
+    return buffer.data();
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    const std::string cwd = currentDirectory();
+    if (cwd.empty())
+        return path;
     return cwd == "/" ? "/" + path : cwd + "/" + path;
 }
 
@@ -103,9 +166,16 @@ std::string absolutePath(const std::string& path) {
 
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {
+        // The language comes first: the windows take their texts when they are made.
+        const QString languageNote =
+            app.useStartupLanguage(currentDirectory(), QLocale::system().name());
         Windows windows;
-        watchQuitSignals(windows.mainform.get());
-        windows.mainform->show();
+        Tmainform* mainform = windows.mainform.get();
+        watchQuitSignals(mainform);
+        mainform->show();
+        if (!languageNote.isEmpty())
+            QTimer::singleShot(0, mainform,
+                               [mainform, languageNote] { showMessage(mainform, languageNote); });
         if (!files.empty()) {
             std::vector<std::string> paths;
             for (const std::string& file : files)

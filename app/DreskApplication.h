@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+#include <QTranslator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dresk {
@@ -11,12 +15,42 @@ class Taboutform;
 class Tmainform;
 class Toptionsform;
 
+// The languages the windows speak. Russian is the program's own: its texts are written in
+// it, and it needs no translation.
+enum class Language { Russian, English };
+
+// The language a value of [options] language= in dresk.ini names: "ru" or "en", in any case
+// and with blanks around it; nothing for any other value, the empty one included.
+std::optional<Language> languageNamed(std::string_view value);
+
+// The language of the windows: the one setting names, else English for a locale whose
+// language is English ("en_GB.UTF-8") and Russian for any other, the C locale included.
+Language chooseLanguage(const QString& localeName, const std::string& setting);
+
 // The application object: what escapes an event handler is shown by the standard error
 // display and the event loop goes on.
 class DreskApplication : public QApplication {
 public:
+    // Speaks Russian until setLanguage says otherwise.
     DreskApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // Installs the translations of language, in place of those installed before: the
+    // program's own texts (embedded in the program) and the toolkit's, which the file
+    // choosers and input boxes use (where the system has them). Windows created afterwards
+    // speak it.
+    void setLanguage(Language language);
+    Language language() const { return language_; }
+
+    // Speaks the language chosen for a start in startDirectory: [options] language= of its
+    // dresk.ini, else the locale's (see chooseLanguage). Returns a note for the user, in that
+    // language, when the setting names no language dresk speaks; empty otherwise.
+    QString useStartupLanguage(const std::string& startDirectory, const QString& localeName);
+
+private:
+    Language language_ = Language::Russian;
+    QTranslator program_;
+    QTranslator toolkit_;
 };
 
 // The three windows of a run, created once in this order: the main window (whose creation
@@ -30,9 +64,10 @@ struct Windows {
     ~Windows();
 };
 
-// The program: creates the windows, shows the main one with files (paths given on the
-// command line, absolute or relative to the current directory) selected, and runs the event
-// loop. SIGTERM and SIGINT end it as closing the window does, stopping a send first.
+// The program: chooses the language from the current directory's dresk.ini and the locale,
+// creates the windows, shows the main one with files (paths given on the command line,
+// absolute or relative to the current directory) selected, and runs the event loop. SIGTERM
+// and SIGINT end it as closing the window does, stopping a send first.
 int runDresk(DreskApplication& app, const std::vector<std::string>& files = {});
 
 } // namespace dresk

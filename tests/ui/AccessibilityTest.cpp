@@ -321,7 +321,16 @@ QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
     return keys;
 }
 
-TEST_F(Accessibility, EveryCaptionHasItsOwnAltKey) {
+// In every language the windows speak.
+class AltKeys : public Accessibility, public ::testing::WithParamInterface<Language> {
+protected:
+    AltKeys() : language_(GetParam()) {}
+    // The windows go before their language does.
+    ~AltKeys() override { windows.reset(); }
+    LanguageScope language_;
+};
+
+TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
     startProgram();
     for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
                             static_cast<QWidget*>(windows->optionsform.get())}) {
@@ -349,6 +358,12 @@ TEST_F(Accessibility, EveryCaptionHasItsOwnAltKey) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Languages, AltKeys,
+                         ::testing::Values(Language::Russian, Language::English),
+                         [](const ::testing::TestParamInfo<Language>& param) {
+                             return param.param == Language::English ? "English" : "Russian";
+                         });
 
 // --- Tab order -----------------------------------------------------------------------------
 

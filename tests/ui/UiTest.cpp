@@ -22,6 +22,10 @@ QString withoutMnemonic(const QString& caption) {
     return shown;
 }
 
+DreskApplication& application() {
+    return *static_cast<DreskApplication*>(QCoreApplication::instance());
+}
+
 UiTest::UiTest() {
     previousDirectory_ = std::filesystem::current_path().string();
     std::filesystem::current_path(start.path());

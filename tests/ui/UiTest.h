@@ -43,6 +43,26 @@ private:
 // shown "&").
 QString withoutMnemonic(const QString& caption);
 
+// The application object of the tests, which main() makes.
+DreskApplication& application();
+
+// The windows speak language while it lives (the language spoken before when none is given,
+// for a test that chooses it otherwise), and the language spoken before comes back afterwards,
+// so that no translation reaches another test. Windows made meanwhile should go first.
+class LanguageScope {
+public:
+    LanguageScope() : previous_(application().language()) {}
+    explicit LanguageScope(Language language) : LanguageScope() {
+        application().setLanguage(language);
+    }
+    ~LanguageScope() { application().setLanguage(previous_); }
+    LanguageScope(const LanguageScope&) = delete;
+    LanguageScope& operator=(const LanguageScope&) = delete;
+
+private:
+    Language previous_;
+};
+
 // A test of the windows, driven for real on the offscreen platform, in a fresh start
 // directory that is the current directory while the windows are created.
 class UiTest : public ::testing::Test {

@@ -1,0 +1,369 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ru">
+<context>
+    <name>Taboutform</name>
+    <message>
+        <source>О программе</source>
+        <translation>About dresk</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Tmainform</name>
+    <message>
+        <source>Olvane fileecho dresk GUI</source>
+        <translation>Olvane fileecho dresk GUI</translation>
+    </message>
+    <message>
+        <source> Укажите файл для отправки </source>
+        <translation> Choose the files to send </translation>
+    </message>
+    <message>
+        <source>Диск</source>
+        <translation>Drive</translation>
+    </message>
+    <message>
+        <source>Каталоги</source>
+        <translation>Directories</translation>
+    </message>
+    <message>
+        <source>Файлы</source>
+        <translation>Files</translation>
+    </message>
+    <message>
+        <source>Ctrl+A — выбрать все файлы, F5 — обновить список</source>
+        <translation>Ctrl+A — select all files, F5 — refresh the list</translation>
+    </message>
+    <message>
+        <source>Тип файлов</source>
+        <translation>File type</translation>
+    </message>
+    <message>
+        <source>Все файлы (*.*)</source>
+        <translation>All files (*.*)</translation>
+    </message>
+    <message>
+        <source>Графические файлы (*.gif, *.jpg, *.png)</source>
+        <translation>Images (*.gif, *.jpg, *.png)</translation>
+    </message>
+    <message>
+        <source>Архивы (*.zip, *.rar)</source>
+        <translation>Archives (*.zip, *.rar)</translation>
+    </message>
+    <message>
+        <source> Укажите файлэху и описание файла </source>
+        <translation> Choose the file echo and describe the file </translation>
+    </message>
+    <message>
+        <source>Файл&amp;эха</source>
+        <translation>File &amp;echo</translation>
+    </message>
+    <message>
+        <source>Наберите часть имени файлэхи: будут предложены файлэхи, в имени которых она есть</source>
+        <translation>Type part of an echo&apos;s name: the file echoes whose names contain it are offered</translation>
+    </message>
+    <message>
+        <source>Использовать выбранную файлэху по умолчанию (автоматически выставляется при запуске)</source>
+        <translation>Make the chosen file echo the default (it is preselected at every start)</translation>
+    </message>
+    <message>
+        <source>&amp;Использовать по умолчанию</source>
+        <translation>&amp;Use as default</translation>
+    </message>
+    <message>
+        <source>&amp;Описание</source>
+        <translation>&amp;Description</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить файл после отправки</source>
+        <translation>De&amp;lete the file after sending</translation>
+    </message>
+    <message>
+        <source>Не &amp;сбрасывать настройки файлэхи</source>
+        <translation>&amp;Keep the file echo settings</translation>
+    </message>
+    <message>
+        <source>Отправить файл в файлэху</source>
+        <translation>Hatch the file into the file echo</translation>
+    </message>
+    <message>
+        <source>О&amp;тправить!</source>
+        <translation>&amp;Send!</translation>
+    </message>
+    <message>
+        <source>&amp;Файл</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Настройки</source>
+        <translation>&amp;Options</translation>
+    </message>
+    <message>
+        <source>&amp;Помощь</source>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Ctrl+X</source>
+        <translation>Ctrl+X</translation>
+    </message>
+    <message>
+        <source>&amp;Пути</source>
+        <translation>&amp;Paths</translation>
+    </message>
+    <message>
+        <source>&amp;Содержание</source>
+        <translation>&amp;Contents</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F1</translation>
+    </message>
+    <message>
+        <source>&amp;О программе</source>
+        <translation>&amp;About dresk</translation>
+    </message>
+    <message>
+        <source>Отобрать файлы по &amp;типу</source>
+        <translation>Select files of the same &amp;type</translation>
+    </message>
+    <message>
+        <source>Отобрать файлы по &amp;маске</source>
+        <translation>Select files by &amp;mask</translation>
+    </message>
+    <message>
+        <source>&amp;Выбрать все файлы</source>
+        <translation>Select &amp;all files</translation>
+    </message>
+    <message>
+        <source>Ctrl+A</source>
+        <translation>Ctrl+A</translation>
+    </message>
+    <message>
+        <source>&amp;Обновить список</source>
+        <translation>&amp;Refresh the list</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+</context>
+<context>
+    <name>Toptionsform</name>
+    <message>
+        <source>Настройки</source>
+        <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Укажите путь к &amp;конфигурационному файлу olvane:</source>
+        <translation>Path to the Olvane &amp;configuration file:</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Browse...</translation>
+    </message>
+    <message>
+        <source>Выбрать конфигурационный файл olvane</source>
+        <translation>Choose the Olvane configuration file</translation>
+    </message>
+    <message>
+        <source>Укажите полный путь к &amp;файлу kelto.exe</source>
+        <translation>Full path to &amp;kelto.exe</translation>
+    </message>
+    <message>
+        <source>B&amp;rowse...</source>
+        <translation>B&amp;rowse...</translation>
+    </message>
+    <message>
+        <source>Выбрать файл kelto.exe</source>
+        <translation>Choose kelto.exe</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::DirectoryTree</name>
+    <message>
+        <source>Каталог %1 недоступен.</source>
+        <translation>The directory %1 cannot be opened.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::DreskApplication</name>
+    <message>
+        <source>В dresk.ini, раздел [options], указан неизвестный язык: %1 (возможны ru и en). Язык выбран по настройкам системы.</source>
+        <translation>dresk.ini names an unknown language in section [options]: %1 (ru and en are known). The language was chosen from the system settings.</translation>
+    </message>
+    <message>
+        <source>Неизвестная ошибка.</source>
+        <translation>Unknown error.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::FileList</name>
+    <message>
+        <source>Не удаётся прочитать каталог %1: %2</source>
+        <translation>Cannot read the directory %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Taboutform</name>
+    <message>
+        <source>Программа предназначена для отправки файлов
+в файлэхи с помощью файлэхопроцессора kelto,
+входящего в состав пакета Olvane.
+
+dresk, версия %1 — сделано для сисопов FidoNet.</source>
+        <translation>This program hatches files into file echoes
+with kelto, the file echo processor
+of the Olvane suite.
+
+dresk, version %1 — made for FidoNet sysops.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Tmainform</name>
+    <message>
+        <source>не отправлен: отправка прервана</source>
+        <translation>not sent: the send was cancelled</translation>
+    </message>
+    <message>
+        <source>kelto остановлен: отправка прервана</source>
+        <translation>kelto was stopped: the send was cancelled</translation>
+    </message>
+    <message>
+        <source>kelto не запустился: %1</source>
+        <translation>kelto could not be started: %1</translation>
+    </message>
+    <message>
+        <source>kelto прерван сигналом %1 (%2)</source>
+        <translation>kelto was killed by signal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>kelto завершился с кодом %1</source>
+        <translation>kelto exited with status %1</translation>
+    </message>
+    <message>
+        <source>В dresk.ini, раздел [codepages], указана неизвестная кодовая страница: %1. Используется кодировка системы (%2).</source>
+        <translation>dresk.ini names an unknown code page in section [codepages]: %1. The system encoding (%2) is used instead.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать конфигурацию: %1</source>
+        <translation>Could not read the configuration: %1</translation>
+    </message>
+    <message>
+        <source>Каталог %1 больше не существует.</source>
+        <translation>The directory %1 no longer exists.</translation>
+    </message>
+    <message>
+        <source>%1 — не каталог.</source>
+        <translation>%1 is not a directory.</translation>
+    </message>
+    <message>
+        <source>Имя каталога %1 записано не в кодировке системы (%2), и dresk не может его открыть. Переименуйте каталог.</source>
+        <translation>The name of the directory %1 is not in the system encoding (%2), so dresk cannot open it. Please rename the directory.</translation>
+    </message>
+    <message>
+        <source>Файлэха %1 назначена используемой по умолчанию.</source>
+        <translation>%1 is now the default file echo.</translation>
+    </message>
+    <message>
+        <source>Файл справки %1 не найден.</source>
+        <translation>The help file %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл справки %1: нет программы для его просмотра.</source>
+        <translation>Could not open the help file %1: there is no program to view it.</translation>
+    </message>
+    <message>
+        <source>Вы должны сначала сконфигурировать утилиту! Укажите пути!</source>
+        <translation>You must configure dresk first! Enter the paths!</translation>
+    </message>
+    <message>
+        <source>Укажите файлэху, в которую посылается файл!</source>
+        <translation>Choose the file echo to send the file to!</translation>
+    </message>
+    <message>
+        <source>Укажите файл, который посылается!</source>
+        <translation>Choose the file to send!</translation>
+    </message>
+    <message>
+        <source>В описании есть символы, которых нет в кодовой странице %1. Файл не отправлен.</source>
+        <translation>The description has characters that code page %1 lacks. The file was not sent.</translation>
+    </message>
+    <message>
+        <source>Отправляется файл %1 из %2:
+%3</source>
+        <translation>Sending file %1 of %2:
+%3</translation>
+    </message>
+    <message>
+        <source>Прервать</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Отправка прерывается. Ждём, пока kelto закончит работу с текущим файлом…</source>
+        <translation>Cancelling the send. Waiting for kelto to finish the current file…</translation>
+    </message>
+    <message>
+        <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
+        <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Отправлено файлов в файлэху %1: %2 из %3.</source>
+        <translation>Files sent to %1: %2 of %3.</translation>
+    </message>
+    <message>
+        <source> Удалено: %1.</source>
+        <translation> Deleted: %1.</translation>
+    </message>
+    <message>
+        <source> Не удалось удалить: %1.</source>
+        <translation> Could not delete: %1.</translation>
+    </message>
+    <message>
+        <source>Не все файлы отправлены в файлэху %1. Неотправленные файлы не удалены:
+
+%2</source>
+        <translation>Not all files were sent to %1. The files not sent have not been deleted:
+
+%2</translation>
+    </message>
+    <message>
+        <source>Маска файлов (например, *.zip;*.rar):</source>
+        <translation>File mask (for example, *.zip;*.rar):</translation>
+    </message>
+    <message>
+        <source>Каталог %1 недоступен.</source>
+        <translation>The directory %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Показаны файлы из каталога %1; файлы из других каталогов (%2) не выбраны.</source>
+        <translation>Showing the files of %1; the files from other directories (%2) were not selected.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Toptionsform</name>
+    <message>
+        <source>Укажите размещение конфигурационного файла olvane</source>
+        <translation>Locate the Olvane configuration file</translation>
+    </message>
+    <message>
+        <source>Укажите размещение kelto.exe</source>
+        <translation>Locate kelto.exe</translation>
+    </message>
+    <message>
+        <source>Вы должны указать пути к конфигурационному файлу olvane и файлу kelto.exe!</source>
+        <translation>You must enter the paths of the Olvane configuration file and of kelto.exe!</translation>
+    </message>
+</context>
+</TS>
