@@ -154,6 +154,22 @@
         <source>F5</source>
         <translation>F5</translation>
     </message>
+    <message>
+        <source>Каждый файл получает описание из своего FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION; текст поля «Описание» — только файлы, у которых его нет</source>
+        <translation>Each file gets the description from its own FILE_ID.DIZ, FILES.BBS or DESCRIPT.ION; the text of the Description field goes only to files that have none</translation>
+    </message>
+    <message>
+        <source>Описание — из &amp;каждого файла</source>
+        <translation>Each file's own desc&amp;ription</translation>
+    </message>
+    <message>
+        <source>&amp;Журнал отправок</source>
+        <translation>&amp;Journal of sends</translation>
+    </message>
+    <message>
+        <source>Ctrl+J</source>
+        <translation>Ctrl+J</translation>
+    </message>
 </context>
 <context>
     <name>Toptionsform</name>
@@ -349,6 +365,62 @@ dresk, version %1 — made for FidoNet sysops.</translation>
     <message>
         <source>Показаны файлы из каталога %1; файлы из других каталогов (%2) не выбраны.</source>
         <translation>Showing the files of %1; the files from other directories (%2) were not selected.</translation>
+    </message>
+    <message>
+        <source>Проверяются файлы…</source>
+        <translation>Checking the files…</translation>
+    </message>
+    <message>
+        <source>%1 — отправлен %2</source>
+        <translation>%1 — sent %2</translation>
+    </message>
+    <message>
+        <source>Эти файлы уже отправлялись в файлэху %1:
+
+%2
+
+Отправить их ещё раз?</source>
+        <translation>These files were sent into the file echo %1 before:
+
+%2
+
+Send them again?</translation>
+    </message>
+    <message>
+        <source>Отправить ещё раз</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
+        <source>Не отправлять их</source>
+        <translation>Do not send them</translation>
+    </message>
+    <message>
+        <source>Отправить только остальные</source>
+        <translation>Send only the others</translation>
+    </message>
+    <message>
+        <source>Отменить отправку</source>
+        <translation>Cancel the send</translation>
+    </message>
+    <message>
+        <source>Не спрашивать больше</source>
+        <translation>Do not ask again</translation>
+    </message>
+    <message>
+        <source>Описание файла %1 взято из %2.</source>
+        <translation>The description of %1 was taken from %2.</translation>
+    </message>
+    <message>
+        <source>Архив %1 повреждён или зашифрован: описание из него не прочитано.</source>
+        <translation>The archive %1 is damaged or encrypted: no description was read from it.</translation>
+    </message>
+    <message>
+        <source>Ничего не отправлено.</source>
+        <translation>Nothing was sent.</translation>
+    </message>
+    <message>
+        <source> Журнал %1 не записан: %2.</source>
+        <translation> The journal %1 was not written: %2.</translation>
     </message>
 </context>
 <context>
