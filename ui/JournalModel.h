@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dresk {
@@ -33,10 +34,24 @@ public:
 
     QString cell(const JournalRecord& entry, int column) const;
 
+    // Appends the text cell(entry, column) shows, folded as appendFolded folds it. Texts of
+    // ASCII bytes (the time, the size, most paths, and echo names and descriptions when the
+    // decoder leaves ASCII as it is) are folded from their bytes without being decoded;
+    // echoCache keeps echo names already folded.
+    void appendFoldedCell(std::string& out, const JournalRecord& entry, int column,
+                          std::unordered_map<std::string_view, std::string>& echoCache) const;
+
 private:
     TextDecoder decode_;
     std::array<QString, 5> outcomeLabels_;
+    std::array<std::string, 5> foldedLabels_;
+    bool decodeKeepsAscii_ = false;
 };
+
+// Appends text to out with every character folded (QChar::toCaseFolded, so that "Ё" and
+// "ё" or "A" and "a" become one), encoded as UTF-8. The search text and what is searched for
+// are both made by this one function.
+void appendFolded(std::string& out, QStringView text);
 
 // What the window shows of every entry, newest first, folded so that letters match without
 // regard to case, in one buffer: a search for a piece of text looks at each byte once, and
