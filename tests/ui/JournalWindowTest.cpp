@@ -247,6 +247,41 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"not across two rows", "Empty2024", {}}),
     caseName<FilterCase>);
 
+TEST_F(JournalWindowTest, EveryShownTextFindsItsOwnRow) {
+    // The filter searches texts prepared apart from the ones the view shows; whatever a cell
+    // shows, in capitals, must find the row it is in.
+    writeJournal(journalOf(sends()));
+    open();
+    const std::vector<QStringList> rows = shownRows();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (const QString& cell : rows[row]) {
+            if (cell.isEmpty())
+                continue;
+            filterField()->setText(cell.toUpper());
+            EXPECT_TRUE(shownFiles().contains(rows[row][2]))
+                << "row " << row << ", typed " << cell.toUpper().toStdString();
+        }
+    }
+}
+
+TEST_F(JournalWindowTest, FilterSearchesWhatADecoderThatChangesAsciiShows) {
+    // Texts of ASCII bytes are searched without decoding only when the decoder leaves ASCII as
+    // it is; this one does not.
+    writeJournal(journalOf(sends()));
+    JournalModel model([](std::string_view bytes) {
+        return QStringLiteral("<%1>").arg(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    });
+    model.setJournal(JournalData::read(journalPath(), model.texts()));
+    ASSERT_EQ(model.rowCount(), 6);
+    model.setFilter("<fido.docs>");
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, JournalTexts::Echo).data().toString(), "<FIDO.DOCS>");
+    model.setFilter("<monthly report>");
+    EXPECT_EQ(model.rowCount(), 1);
+    model.setFilter("<>");
+    EXPECT_EQ(model.rowCount(), 2); // the two entries without a description
+}
+
 // --- The duplicate guard's switch -----------------------------------------------------------
 
 struct GuardCase {
