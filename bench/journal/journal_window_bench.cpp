@@ -180,6 +180,27 @@ BENCHMARK(BM_OpenJournalWindow)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
+// The part of the opening spent on the worker after the read: the shown texts of every
+// entry, decoded where need be and folded into the search text.
+void BM_BuildSearchText(benchmark::State& state) {
+    const auto ansi = static_cast<Ansi>(state.range(0));
+    const dresk::JournalModel model(decoder(ansi));
+    const dresk::SendHistory history = dresk::SendHistory::read(journals().path(ansi));
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto search = dresk::JournalSearchText::build(history, model.texts());
+        bytes = search->bytes();
+        benchmark::DoNotOptimize(search);
+    }
+    state.counters["search_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_BuildSearchText)
+    ->ArgName("cp1251")
+    ->Arg(Utf8)
+    ->Arg(Cp1251)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 struct Keystroke {
     const char* before; // in the filter already
     char32_t typed;     // the key
