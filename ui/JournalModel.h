@@ -28,8 +28,8 @@ class JournalTexts {
 public:
     enum Column { Date, Echo, File, Size, Result, Description, ColumnCount };
 
-    // outcomeLabels holds, in the order of Outcome, the word for each outcome; a failure or a
-    // refusal with a reason is shown as "<word>: <reason>".
+    // outcomeLabels holds, in the order of Outcome, the word for each outcome; an entry with a
+    // reason (a failure, a refusal) is shown as "<word>: <reason>".
     JournalTexts(TextDecoder decode, std::array<QString, 5> outcomeLabels);
 
     QString cell(const JournalRecord& entry, int column) const;

@@ -76,7 +76,9 @@ void JournalWindow::showEvent(QShowEvent* event) {
 }
 
 void JournalWindow::reload() {
-    if (watcher_.isRunning()) {
+    // A read whose result is not yet applied is told to stop, and the next starts from its
+    // slot: a new future is only ever set once the last one's end has been handled.
+    if (loading_) {
         cancel_->store(true);
         reloadPending_ = true;
         return;
