@@ -9,7 +9,7 @@
 // for as long as the window is sending, while the processor sleeps SEND ms.
 //
 // usage: latency-bench [--settle-ms N] [--idle-ms N] [--send-ms N] [--every-ms N]
-//                      [--processor PATH] [--trace FILE]
+//                      [--processor PATH] [--profile-in DIR] [--trace FILE]
 //   --settle-ms  time left to the window once it is on screen, before anything is measured:
 //                the directory tree still reads the directories on the way to the one shown
 //                (default 1000)
@@ -18,6 +18,10 @@
 //   --every-ms   a zero-timer every N ms (default 1); 0: back to back, the next one posted
 //                from the call of the last
 //   --processor  the stand-in processor (default: sleeper beside this program)
+//   --profile-in where the temporary profile is made (default: the temporary directory).
+//                The directory tree watches the directories on the way to the one shown,
+//                and a busy one, such as a /tmp that compilers write to, keeps the window
+//                at work whatever else it does
 //   --trace      also writes every zero-timer to this file: when it was posted (ms from the
 //                start of the phase at rest), its delay (ms), the window thread's CPU time
 //                since the call of the one before (ms) and its phase (idle, send, after, -)
@@ -66,13 +70,15 @@ struct Options {
     int sendMs = 3000;
     int everyMs = 1;
     QString processor;
+    QString profileIn;
     QString trace;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "latency-bench: %s\nusage: latency-bench [--settle-ms N] [--idle-ms N] "
-                 "[--send-ms N] [--every-ms N] [--processor PATH] [--trace FILE]\n",
+                 "[--send-ms N] [--every-ms N] [--processor PATH] [--profile-in DIR] "
+                 "[--trace FILE]\n",
                  why);
     std::exit(2);
 }
@@ -84,8 +90,12 @@ Options parseOptions(int argc, char** argv) {
         if (i + 1 >= argc)
             usage(("no value after " + name).c_str());
         const char* value = argv[++i];
-        if (name == "--processor" || name == "--trace") {
-            (name == "--processor" ? options.processor : options.trace) = QFile::decodeName(value);
+        QString* text = name == "--processor"    ? &options.processor
+                        : name == "--profile-in" ? &options.profileIn
+                        : name == "--trace"      ? &options.trace
+                                                 : nullptr;
+        if (text != nullptr) {
+            *text = QFile::decodeName(value);
             continue;
         }
         char* end = nullptr;
@@ -292,7 +302,10 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QTemporaryDir profile;
+    QTemporaryDir profile(options.profileIn.isEmpty()
+                              ? QDir::tempPath() + QStringLiteral("/latency-profile-XXXXXX")
+                              : QFileInfo(options.profileIn).absoluteFilePath() +
+                                    QStringLiteral("/latency-profile-XXXXXX"));
     if (!profile.isValid() || !makeProfile(profile.path(), options.processor)) {
         std::fprintf(stderr, "latency-bench: cannot write the profile in %s\n",
                      qPrintable(profile.path()));

@@ -10,6 +10,10 @@
 # environment:
 #   RUNS   runs of latency-bench (default 5)
 #   KEEP   a directory to keep each run's trace in (run-N.txt); a temporary one otherwise
+#   PROFILE_IN  where each run makes its temporary profile (default: BUILDDIR/bench/latency).
+#          The window's directory tree watches every directory on the way to the one it
+#          shows; under a busy one (a /tmp that compilers write to) the window is kept at work
+#          by others, at rest as during a send, and the figures say more about the machine
 #
 # The runs take place on the xcb platform, as on a desktop, on an Xvfb started on a free
 # display with an authorisation cookie of its own, and stopped at the end.
@@ -19,11 +23,12 @@
 # missed, 2 when something is missing or a run fails.
 set -euo pipefail
 
-[[ $# -ge 1 ]] || { sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[[ $# -ge 1 ]] || { sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 build=$(cd "$1" && pwd)
 shift
 [[ ${1:-} != -- ]] || shift
 runs=${RUNS:-5}
+profile_in=${PROFILE_IN:-$build/bench/latency}
 
 program=$build/bench/latency/latency-bench
 for needed in "$program" "$build/bench/latency/sleeper"; do
@@ -65,11 +70,11 @@ if ! read -r -t 20 number <"$scratch/display"; then
     exit 2
 fi
 export DISPLAY=:$number QT_QPA_PLATFORM=xcb
-echo "Xvfb on $DISPLAY; $runs runs of latency-bench $*"
+echo "Xvfb on $DISPLAY; $runs runs of latency-bench $*; profiles in $profile_in"
 
 for ((run = 1; run <= runs; run++)); do
     status=0
-    "$program" --trace "$traces/run-$run.txt" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
+    "$program" --profile-in "$profile_in" --trace "$traces/run-$run.txt" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
     if [[ $status -ge 2 ]]; then
         cat "$scratch/out" "$scratch/err" >&2
         echo "run.sh: run $run failed" >&2
