@@ -20,19 +20,26 @@ namespace {
 // The tree shows folders with the style's folder icon. The toolkit's own provider works out
 // each entry's type from its contents, which reads files: in /proc or on a slow network
 // share that can block the window for good.
+// The icons are made once: the style decodes its images anew for every icon it hands out, and
+// the model asks for one per entry each time a watched directory changes, on the window's
+// thread (a busy /tmp held the window up for tens of milliseconds several times a second).
 class FolderIconProvider : public QAbstractFileIconProvider {
 public:
+    FolderIconProvider()
+        : folder_(QApplication::style()->standardIcon(QStyle::SP_DirIcon)),
+          file_(QApplication::style()->standardIcon(QStyle::SP_FileIcon)) {}
+
     QIcon icon(IconType type) const override {
-        return type == Folder || type == Drive ? folder() : file();
+        return type == Folder || type == Drive ? folder_ : file_;
     }
-    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder() : file(); }
+    QIcon icon(const QFileInfo& info) const override { return info.isDir() ? folder_ : file_; }
     QString type(const QFileInfo& info) const override {
         return info.isDir() ? QStringLiteral("Folder") : QStringLiteral("File");
     }
 
 private:
-    static QIcon folder() { return QApplication::style()->standardIcon(QStyle::SP_DirIcon); }
-    static QIcon file() { return QApplication::style()->standardIcon(QStyle::SP_FileIcon); }
+    const QIcon folder_;
+    const QIcon file_;
 };
 
 } // namespace
