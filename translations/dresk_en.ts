@@ -2,6 +2,45 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>JournalWindow</name>
+    <message>
+        <source>Журнал отправок</source>
+        <translation>Journal of sends</translation>
+    </message>
+    <message>
+        <source>&amp;Найти:</source>
+        <translation>&amp;Find:</translation>
+    </message>
+    <message>
+        <source>часть даты, файлэхи, имени файла, результата или описания</source>
+        <translation>part of a date, file echo, file name, result or description</translation>
+    </message>
+    <message>
+        <source>Показываются только записи, в одном из столбцов которых есть набранный текст; регистр букв не важен</source>
+        <translation>Only the entries with the typed text in one of their columns are shown; letter case does not matter</translation>
+    </message>
+    <message>
+        <source>Отправки</source>
+        <translation>Sends</translation>
+    </message>
+    <message>
+        <source>Новые записи сверху</source>
+        <translation>Newest entries first</translation>
+    </message>
+    <message>
+        <source>&amp;Спрашивать перед повторной отправкой</source>
+        <translation>&amp;Ask before sending a file again</translation>
+    </message>
+    <message>
+        <source>Перед отправкой файла в файлэху, куда он уже был отправлен, программа спросит, отправлять ли его снова</source>
+        <translation>Before a file is sent into a file echo it was already sent into, the program asks whether to send it again</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>&amp;Close</translation>
+    </message>
+</context>
+<context>
     <name>Taboutform</name>
     <message>
         <source>О программе</source>
@@ -160,7 +199,7 @@
     </message>
     <message>
         <source>Описание — из &amp;каждого файла</source>
-        <translation>Each file's own desc&amp;ription</translation>
+        <translation>Each file&apos;s own desc&amp;ription</translation>
     </message>
     <message>
         <source>&amp;Журнал отправок</source>
@@ -229,6 +268,68 @@
     <message>
         <source>Не удаётся прочитать каталог %1: %2</source>
         <translation>Cannot read the directory %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::JournalModel</name>
+    <message>
+        <source>отправлен</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>не отправлен</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>прерван</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>остановлен</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>отказано</source>
+        <translation>refused</translation>
+    </message>
+    <message>
+        <source>Дата</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Файлэха</source>
+        <translation>File echo</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Результат</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::JournalWindow</name>
+    <message>
+        <source>Журнал читается…</source>
+        <translation>Reading the journal…</translation>
+    </message>
+    <message>
+        <source>Показано записей: %1 из %2. Пропущено строк (повреждённых или чужих): %3</source>
+        <translation>Entries shown: %1 of %2. Lines skipped (damaged or not dresk's): %3</translation>
+    </message>
+    <message>
+        <source>Журнал прочитан не весь: %1</source>
+        <translation>The journal was not read whole: %1</translation>
     </message>
 </context>
 <context>

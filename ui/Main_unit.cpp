@@ -10,6 +10,7 @@
 #include "ui/DirectoryTree.h"
 #include "ui/EchoSelector.h"
 #include "ui/FileList.h"
+#include "ui/JournalWindow.h"
 #include "ui/Messages.h"
 #include "ui/Options.h"
 #include "ui/PathBytes.h"
@@ -577,7 +578,17 @@ void Tmainform::descfromfileClick(bool checked) {
 }
 
 void Tmainform::journalClick() {
-    // The journal window comes in its own change.
+    if (!journalform_) {
+        journalform_ = new JournalWindow(
+            journalPath(), SettingsFile::inDirectory(settings_.startDirectory).path(),
+            [pages = pages_](std::string_view bytes) {
+                return fromAnsi(QByteArray(bytes.data(), qsizetype(bytes.size())), pages);
+            },
+            this);
+    }
+    journalform_->show();
+    journalform_->raise();
+    journalform_->activateWindow();
 }
 
 void Tmainform::descriptionEdited() {
@@ -747,6 +758,8 @@ void Tmainform::sendDone() {
     if (result.deleteFailures() > 0)
         status += Tmainform::tr(" Не удалось удалить: %1.").arg(result.deleteFailures());
     statusBar()->showMessage(status + journalNote);
+    if (journalform_ && journalform_->isVisible())
+        journalform_->reload();
     emit sendFinished();
 
     if (!result.allSent()) {

@@ -24,6 +24,7 @@ namespace dresk {
 
 class DirectoryTree;
 class FileList;
+class JournalWindow;
 class SendJob;
 class Taboutform;
 class Toptionsform;
@@ -132,6 +133,7 @@ private:
     QString lastMask_ = QStringLiteral("*.zip;*.rar");
     QStringList startupNotes_;
     bool loading_ = false;
+    QPointer<JournalWindow> journalform_;
     Toptionsform* optionsform_ = nullptr;
     Taboutform* aboutform_ = nullptr;
     HelpOpener helpOpener_;

@@ -8,6 +8,7 @@
 #include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/Privet.h"
+#include "ui/JournalWindow.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -91,6 +92,22 @@ TEST_F(SendExtras, AJournalThatCannotBeWrittenNeverStopsASend) {
     EXPECT_FALSE(fs::exists(out("a.zip")));
     EXPECT_TRUE(status().contains("1 из 1")) << status().toStdString();
     EXPECT_TRUE(status().contains("dresk.log")) << status().toStdString();
+}
+
+TEST_F(SendExtras, CtrlJShowsTheJournalAndASendAddsToItWhileItIsOpen) {
+    prepare();
+    choose({"a.zip"}, "SU.FILES", "");
+    press();
+    QTest::keyClick(windows->mainform.get(), Qt::Key_J, Qt::ControlModifier);
+    auto* journal = windows->mainform->findChild<JournalWindow*>("journalform");
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(journal->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !journal->isLoading(); }));
+    EXPECT_EQ(journal->model().rowCount(), 1);
+
+    choose({"b.zip"}, "SU.FILES", "");
+    press();
+    ASSERT_TRUE(waitUntil([&] { return journal->model().rowCount() == 2; }));
 }
 
 // --- The guard against sending a file twice ---------------------------------------------------
