@@ -325,7 +325,7 @@
     </message>
     <message>
         <source>Показано записей: %1 из %2. Пропущено строк (повреждённых или чужих): %3</source>
-        <translation>Entries shown: %1 of %2. Lines skipped (damaged or not dresk's): %3</translation>
+        <translation>Entries shown: %1 of %2. Lines skipped (damaged or not dresk&apos;s): %3</translation>
     </message>
     <message>
         <source>Журнал прочитан не весь: %1</source>
@@ -384,10 +384,6 @@ dresk, version %1 — made for FidoNet sysops.</translation>
     <message>
         <source>%1 — не каталог.</source>
         <translation>%1 is not a directory.</translation>
-    </message>
-    <message>
-        <source>Имя каталога %1 записано не в кодировке системы (%2), и dresk не может его открыть. Переименуйте каталог.</source>
-        <translation>The name of the directory %1 is not in the system encoding (%2), so dresk cannot open it. Please rename the directory.</translation>
     </message>
     <message>
         <source>Файлэха %1 назначена используемой по умолчанию.</source>
@@ -522,6 +518,14 @@ Send them again?</translation>
     <message>
         <source> Журнал %1 не записан: %2.</source>
         <translation> The journal %1 was not written: %2.</translation>
+    </message>
+    <message>
+        <source>Читается каталог %1…</source>
+        <translation>Reading the directory %1…</translation>
+    </message>
+    <message>
+        <source>Имя каталога %1 записано не в кодовой странице системы (%2), и dresk не может его открыть. Переименуйте каталог.</source>
+        <translation>The name of the directory %1 is not written in the system code page (%2), and dresk cannot open it. Rename the directory.</translation>
     </message>
 </context>
 <context>

@@ -1,18 +1,57 @@
 #include "ui/EchoSelector.h"
 
 #include "catalogue/EchoList.h"
-#include "hatch/CodePages.h"
+#include "ui/EchoListModel.h"
 
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QCompleter>
-#include <QStandardItemModel>
-#include <QStringList>
+#include <QLineEdit>
+#include <QListView>
 
 namespace dresk {
 
-namespace {
-constexpr int kBytesRole = Qt::UserRole + 1;
-}
+// The entries offered while the user types: some rows of the selector's own model, so that
+// choosing one selects that very entry of the selector.
+class EchoSuggestions : public QAbstractProxyModel {
+public:
+    explicit EchoSuggestions(EchoListModel* source, QObject* parent) : QAbstractProxyModel(parent) {
+        setSourceModel(source);
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { setRows({}); });
+    }
+
+    void setRows(std::vector<int> rows) {
+        beginResetModel();
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        return parent.isValid() || column != 0 || row < 0 || row >= rowCount()
+                   ? QModelIndex()
+                   : createIndex(row, 0);
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : 1;
+    }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override {
+        return proxy.isValid() ? sourceModel()->index(rows_[std::size_t(proxy.row())], 0)
+                               : QModelIndex();
+    }
+    QModelIndex mapFromSource(const QModelIndex& source) const override {
+        if (!source.isValid())
+            return {};
+        const auto found = std::find(rows_.begin(), rows_.end(), source.row());
+        return found == rows_.end() ? QModelIndex() : index(int(found - rows_.begin()), 0);
+    }
+
+private:
+    std::vector<int> rows_;
+};
 
 QString fromAnsi(const QByteArray& bytes, const CodePages& pages) {
     const std::string_view view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -21,75 +60,62 @@ QString fromAnsi(const QByteArray& bytes, const CodePages& pages) {
     return QString::fromUtf8(bytes);
 }
 
-void fillEchoSelector(QComboBox* selector, const EchoList& list, const QByteArray& preferredEcho,
-                      const CodePages& pages) {
-    selector->setUpdatesEnabled(false);
-    QStringList texts;
-    QList<QByteArray> bytes;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const std::string_view name = list[i];
-        if (isUueName(name))
-            continue;
-        bytes << QByteArray(name.data(), static_cast<qsizetype>(name.size()));
-        texts << fromAnsi(bytes.back(), pages);
-    }
-    // The items get their bytes before they are inserted, all at once as addItems does it:
-    // setting the bytes afterwards sent a change notice per item to the selector and its
-    // completer, which with ten thousand echoes showed in the start-up. The selector keeps
-    // the standard model it was made with.
-    auto* model = static_cast<QStandardItemModel*>(selector->model());
-    QList<QStandardItem*> items;
-    items.reserve(texts.size());
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        auto* item = new QStandardItem(texts[i]);
-        item->setData(bytes[i], kBytesRole);
-        items << item;
-    }
-    if (!items.isEmpty())
-        model->invisibleRootItem()->insertRows(selector->count(), items);
-    selector->setUpdatesEnabled(true);
-    selectPreferredEcho(selector, preferredEcho, pages);
+EchoSelector::EchoSelector(QComboBox* combo)
+    : QObject(combo), combo_(combo), model_(new EchoListModel(this)),
+      suggestions_(new EchoSuggestions(model_, this)), completer_(new QCompleter(this)) {
+    combo_->setModel(model_);
+    // Every entry is one line of one font: the view need not measure a million of them.
+    if (auto* view = qobject_cast<QListView*>(combo_->view()))
+        view->setUniformItemSizes(true);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+
+    // The toolkit's own completer filters by asking the model for every entry's text at
+    // every keystroke; the offer is made here instead, from the names' bytes.
+    completer_->setModel(suggestions_);
+    completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setMaxVisibleItems(10);
+    combo_->setCompleter(completer_);
+    connect(combo_->lineEdit(), &QLineEdit::textEdited, this, &EchoSelector::offerEchoesContaining);
 }
 
-void selectPreferredEcho(QComboBox* selector, const QByteArray& preferredEcho,
-                         const CodePages& pages) {
-    const QString wanted = fromAnsi(preferredEcho, pages);
-    int found = -1;
-    if (!wanted.isEmpty()) {
-        for (int i = 0; i < selector->count(); ++i)
-            if (selector->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0) {
-                found = i;
-                break;
-            }
-    }
-    selector->setCurrentIndex(found);
+void EchoSelector::setEchoes(std::shared_ptr<const EchoList> list, const CodePages& pages) {
+    combo_->setUpdatesEnabled(false);
+    model_->setEchoes(std::move(list), pages);
+    combo_->setUpdatesEnabled(true);
 }
 
-int selectedEchoIndex(const QComboBox* selector) {
-    const int current = selector->currentIndex();
-    if (current >= 0 && selector->itemText(current) == selector->currentText())
+void EchoSelector::clear() {
+    model_->clear();
+    combo_->setEditText({});
+}
+
+void EchoSelector::selectPreferred(const std::string& preferred) {
+    combo_->setCurrentIndex(model_->findIgnoringCase(preferred));
+}
+
+int EchoSelector::selectedIndex() const {
+    const int current = combo_->currentIndex();
+    if (current >= 0 && model_->text(current) == combo_->currentText())
         return current;
-    if (!selector->isEditable())
-        return current;
-    // A text typed to the letter of an entry counts as choosing that entry.
-    return selector->findText(selector->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return model_->findExact(combo_->currentText());
 }
 
-QByteArray echoBytes(const QComboBox* selector, int index) {
-    if (index < 0 || index >= selector->count())
-        return {};
-    const QVariant stored = selector->itemData(index, kBytesRole);
-    return stored.isValid() ? stored.toByteArray() : selector->itemText(index).toUtf8();
+std::string EchoSelector::selectedName() const {
+    const int index = selectedIndex();
+    return index < 0 ? std::string() : std::string(model_->name(index));
 }
 
-void enableEchoTypeAhead(QComboBox* selector) {
-    selector->setInsertPolicy(QComboBox::NoInsert);
-    auto* completer = new QCompleter(selector->model(), selector);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    completer->setMaxVisibleItems(10);
-    selector->setCompleter(completer);
+QString EchoSelector::text(int index) const {
+    return index < 0 || index >= model_->rowCount() ? QString() : model_->text(index);
+}
+
+void EchoSelector::offerEchoesContaining(const QString& typed) {
+    suggestions_->setRows(model_->rowsContaining(typed));
+    if (suggestions_->rowCount() > 0 && !typed.isEmpty())
+        completer_->complete();
+    else if (completer_->popup())
+        completer_->popup()->hide();
 }
 
 } // namespace dresk

@@ -1,37 +1,57 @@
 #pragma once
 
+#include "hatch/CodePages.h"
+
 #include <QByteArray>
+#include <QObject>
 #include <QString>
+#include <memory>
+#include <string>
 
 class QComboBox;
+class QCompleter;
+class QModelIndex;
 
 namespace dresk {
 
-class CodePages;
 class EchoList;
+class EchoListModel;
+class EchoSuggestions;
 
 // Decodes a text of the ANSI code page for display; bytes that do not decode are shown as
 // replacement characters, the original bytes being kept wherever they matter.
 QString fromAnsi(const QByteArray& bytes, const CodePages& pages);
 
-// Fills the echo selector with the names of list that are not of the UUE. family, in
-// list order, keeping each name's original bytes, then selects preferredEcho.
-void fillEchoSelector(QComboBox* selector, const EchoList& list, const QByteArray& preferredEcho,
-                      const CodePages& pages);
+// The editable echo selector over the echo list. While the user types, it offers every echo
+// whose name contains the typed text anywhere, without regard to case.
+class EchoSelector : public QObject {
+    Q_OBJECT
+public:
+    explicit EchoSelector(QComboBox* combo);
 
-// Selects the first entry equal to preferredEcho without regard to case; no entry when it
-// is empty or matches none.
-void selectPreferredEcho(QComboBox* selector, const QByteArray& preferredEcho,
-                         const CodePages& pages);
+    // Shows the names of list that are not of the UUE. family, in list order.
+    void setEchoes(std::shared_ptr<const EchoList> list, const CodePages& pages);
+    void clear();
 
-// The selected entry: -1 when none is, or when the text shown is one of the user's own.
-int selectedEchoIndex(const QComboBox* selector);
+    // Selects the first entry equal to preferred (bytes of the ANSI code page) without
+    // regard to case; no entry when it is empty or matches none.
+    void selectPreferred(const std::string& preferred);
 
-// The original bytes of entry index, as the configuration spelled the name.
-QByteArray echoBytes(const QComboBox* selector, int index);
+    // The selected entry: -1 when none is, or when the text shown is one of the user's own.
+    // A text typed to the letter of an entry counts as choosing it.
+    int selectedIndex() const;
+    // The selected entry's name as the configuration spells it; empty when none.
+    std::string selectedName() const;
+    QString text(int index) const;
 
-// Lets the editable selector offer, while the user types, every entry containing the
-// typed text anywhere, without regard to case.
-void enableEchoTypeAhead(QComboBox* selector);
+private slots:
+    void offerEchoesContaining(const QString& typed);
+
+private:
+    QComboBox* combo_;
+    EchoListModel* model_;
+    EchoSuggestions* suggestions_;
+    QCompleter* completer_;
+};
 
 } // namespace dresk

@@ -3,21 +3,30 @@
 #include "browse/DirectoryListing.h"
 #include "browse/FileNames.h"
 #include "ui/FileListModel.h"
-#include "ui/Messages.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QListView>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <unordered_set>
 
 namespace dresk {
 
-FileList::FileList(QListView* view) : view_(view), model_(new FileListModel(view)) {
+struct FileList::Listing {
+    std::string directory;
+    std::vector<std::string> names;
+    int error = 0; // errno of a directory that could not be read
+};
+
+FileList::FileList(QListView* view) : QObject(view), view_(view), model_(new FileListModel(view)) {
     view_->setModel(model_);
     view_->setUniformItemSizes(true);
 }
+
+FileList::~FileList() = default;
 
 void FileList::setDirectory(const std::string& dir) {
     load(dir, {}, {});
@@ -25,8 +34,8 @@ void FileList::setDirectory(const std::string& dir) {
 
 void FileList::setMask(const std::string& mask) {
     mask_ = mask;
-    if (!directory_.empty())
-        load(directory_, {}, {});
+    if (!requested_.empty())
+        load(requested_, {}, {});
 }
 
 void FileList::reread() {
@@ -34,23 +43,58 @@ void FileList::reread() {
     for (int row = 0; row < count(); ++row)
         if (isSelected(row))
             selected.push_back(entry(row));
-    load(directory_, selected, currentName());
+    load(requested_, std::move(selected), currentName());
 }
 
-void FileList::load(const std::string& dir, const std::vector<std::string>& keepSelected,
-                    const std::string& keepCurrent) {
-    std::vector<std::string> names;
-    try {
-        names = listDirectory(dir, FileMask(mask_));
-    } catch (const ListingError& error) {
-        throw UserError(
-            QCoreApplication::translate("dresk::FileList", "Не удаётся прочитать каталог %1: %2")
-                .arg(QFile::decodeName(QByteArray::fromStdString(error.path())),
-                     QString::fromLocal8Bit(std::strerror(error.error()))));
-    }
-    directory_ = dir;
-    model_->setNames(std::move(names));
+void FileList::load(const std::string& dir, std::vector<std::string> keepSelected,
+                    std::string keepCurrent) {
+    const unsigned generation = ++generation_;
+    requested_ = dir;
+    ++loading_;
+    auto* watcher = new QFutureWatcher<Listing>(this);
+    connect(watcher, &QFutureWatcher<Listing>::finished, this,
+            [this, watcher, generation, keepSelected = std::move(keepSelected),
+             keepCurrent = std::move(keepCurrent)] {
+                watcher->deleteLater();
+                --loading_;
+                // A listing overtaken by a newer one is dropped.
+                if (generation != generation_)
+                    return;
+                const Listing listing = watcher->result();
+                if (listing.error != 0) {
+                    pendingSelect_ = false;
+                    requested_ = directory_; // the list goes on with what it shows
+                    emit failed(
+                        QCoreApplication::translate("dresk::FileList",
+                                                    "Не удаётся прочитать каталог %1: %2")
+                            .arg(QFile::decodeName(QByteArray::fromStdString(listing.directory)),
+                                 QString::fromLocal8Bit(std::strerror(listing.error))));
+                    return;
+                }
+                apply(listing, keepSelected, keepCurrent);
+                emit loaded();
+            });
+    watcher->setFuture(QtConcurrent::run([dir, mask = mask_] {
+        Listing listing;
+        listing.directory = dir;
+        try {
+            listing.names = listDirectory(dir, FileMask(mask));
+        } catch (const ListingError& error) {
+            listing.error = error.error();
+        }
+        return listing;
+    }));
+}
 
+void FileList::apply(const Listing& listing, const std::vector<std::string>& keepSelected,
+                     const std::string& keepCurrent) {
+    directory_ = listing.directory;
+    model_->setNames(listing.names);
+    if (pendingSelect_) {
+        pendingSelect_ = false;
+        selectNames(pendingNames_);
+        return;
+    }
     if (keepSelected.empty() && keepCurrent.empty())
         return;
     const std::unordered_set<std::string> wanted(keepSelected.begin(), keepSelected.end());
@@ -102,6 +146,11 @@ void FileList::selectWhere(const std::function<bool(const std::string&)>& wanted
 }
 
 void FileList::selectNames(const std::vector<std::string>& names) {
+    if (isLoading()) {
+        pendingNames_ = names;
+        pendingSelect_ = true;
+        return;
+    }
     const std::unordered_set<std::string> wanted(names.begin(), names.end());
     selectWhere([&wanted](const std::string& name) { return wanted.count(name) != 0; });
     for (int row = 0; row < count(); ++row)

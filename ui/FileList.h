@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,14 +15,21 @@ class FileListModel;
 // The file list: the files of one directory (hidden ones too) that the mask admits, in the
 // order the listing gives; several may be selected, one has the focus. Names and paths are
 // the file system's bytes.
-class FileList {
+//
+// A directory is read on a worker thread, so that one of a hundred thousand files never
+// holds the window up; until it is read, the list goes on showing what it showed.
+class FileList : public QObject {
+    Q_OBJECT
 public:
     explicit FileList(QListView* view);
+    ~FileList() override;
 
-    // Reads dir; throws a UserError with the system's reason when it cannot be read, and
-    // then keeps showing what it showed.
+    // Starts reading dir; loaded() follows, or failed() with the system's reason, and then
+    // the list keeps showing what it showed.
     void setDirectory(const std::string& dir);
+    // The directory shown.
     const std::string& directory() const { return directory_; }
+    bool isLoading() const { return loading_ != 0; }
 
     // Masks such as "*.zip;*.rar", matched without regard to case.
     void setMask(const std::string& mask);
@@ -42,16 +51,31 @@ public:
     std::string currentName() const;
 
     void selectWhere(const std::function<bool(const std::string& name)>& wanted);
-    // Selects exactly the entries named, and gives the focus to the first of them.
+    // Selects exactly the entries named, and gives the focus to the first of them; while a
+    // directory is being read, once it is shown.
     void selectNames(const std::vector<std::string>& names);
 
+signals:
+    void loaded();
+    void failed(const QString& message);
+
 private:
-    void load(const std::string& dir, const std::vector<std::string>& keepSelected,
-              const std::string& keepCurrent);
+    struct Listing;
+    void load(const std::string& dir, std::vector<std::string> keepSelected,
+              std::string keepCurrent);
+    void apply(const Listing& listing, const std::vector<std::string>& keepSelected,
+               const std::string& keepCurrent);
+
     QListView* view_;
     FileListModel* model_;
     std::string directory_;
+    std::string requested_; // of the newest listing asked for: what a new mask or a re-read
+                            // must read, even before it is shown
     std::string mask_ = "*.*";
+    unsigned generation_ = 0; // of the newest listing asked for
+    int loading_ = 0;         // listings under way
+    std::vector<std::string> pendingNames_;
+    bool pendingSelect_ = false;
 };
 
 } // namespace dresk

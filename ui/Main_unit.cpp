@@ -47,6 +47,7 @@ namespace dresk {
 namespace {
 
 constexpr int kShowProgressAfterMs = 500;
+constexpr int kSlowListingMs = 300;
 
 std::string currentDirectoryBytes() {
     std::vector<char> buffer(4096);
@@ -114,10 +115,12 @@ Tmainform::Tmainform(QWidget* parent)
     ui_->setupUi(this);
     setAcceptDrops(true);
     tree_ = new DirectoryTree(ui_->selectdir);
-    fileList_ = std::make_unique<FileList>(ui_->listfiles);
+    fileList_ = new FileList(ui_->listfiles);
+    connect(fileList_, &FileList::loaded, this, &Tmainform::listLoaded);
+    connect(fileList_, &FileList::failed, this, &Tmainform::listFailed);
     volumes_ = volumeRoots();
     ui_->selectdrive->addItems(volumes_);
-    enableEchoTypeAhead(ui_->fileecho);
+    echoSelector_ = new EchoSelector(ui_->fileecho);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mainpopup"));
@@ -244,21 +247,79 @@ void Tmainform::FormCreate() {
         restoreDirectory(read.rememberedDirectory);
 
     ui_->filetype->setCurrentIndex(0);
-    ui_->fileecho->clear();
+    echoSelector_->clear();
 
     if (!settings_.configPath.empty() && !settings_.processorPath.empty()) {
-        const EchoList list = EchoList::load(settings_.configPath, fileList_->directory());
-        fillEchoSelector(ui_->fileecho, list, QByteArray::fromStdString(settings_.preferredEcho),
-                         pages_);
-        if (!list.problems().empty()) {
-            QStringList notes;
-            for (const LoadProblem& problem : list.problems())
-                notes << QStringLiteral("%1 (%2)").arg(
-                    pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
-            addStatusNote(
-                Tmainform::tr("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
-        }
+        // Read beside the window, which is shown at once and filled when the list comes.
+        // Relative paths are resolved against the directory shown, as the processor will.
+        echoLoad_ = new QFutureWatcher<std::shared_ptr<const EchoList>>(this);
+        connect(echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoList>>::finished, this,
+                &Tmainform::echoesLoaded);
+        echoLoad_->setFuture(
+            QtConcurrent::run([config = settings_.configPath, base = pathBytes(shownDirectory())] {
+                return std::make_shared<const EchoList>(EchoList::load(config, base));
+            }));
     }
+}
+
+bool Tmainform::isLoading() const {
+    return echoLoad_ != nullptr || fileList_->isLoading();
+}
+
+void Tmainform::echoesLoaded() {
+    const std::shared_ptr<const EchoList> list = echoLoad_->result();
+    echoLoad_->deleteLater();
+    echoLoad_ = nullptr;
+    // The user may have typed an echo of their own meanwhile; it stays.
+    const QString typed = ui_->fileecho->currentText();
+    echoSelector_->setEchoes(list, pages_);
+    echoSelector_->selectPreferred(settings_.preferredEcho);
+    if (!typed.isEmpty() && echoSelector_->selectedIndex() < 0)
+        ui_->fileecho->setEditText(typed);
+    if (!list->problems().empty()) {
+        QStringList notes;
+        for (const LoadProblem& problem : list->problems())
+            notes << QStringLiteral("%1 (%2)").arg(
+                pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
+        loading_ = true; // one of the start-up's notes
+        addStatusNote(tr("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
+        loading_ = false;
+    }
+}
+
+void Tmainform::listLoaded() {
+    startupListing_ = false;
+    if (!slowListingNote_.isEmpty() && statusBar()->currentMessage() == slowListingNote_)
+        statusBar()->clearMessage();
+    slowListingNote_.clear();
+}
+
+void Tmainform::noteSlowListing() {
+    if (!fileList_->isLoading())
+        return;
+    slowListingNote_ = tr("Читается каталог %1…").arg(shownDirectory());
+    if (statusBar()->currentMessage().isEmpty())
+        statusBar()->showMessage(slowListingNote_);
+}
+
+void Tmainform::listFailed(const QString& message) {
+    if (!slowListingNote_.isEmpty() && statusBar()->currentMessage() == slowListingNote_)
+        statusBar()->clearMessage();
+    slowListingNote_.clear();
+    // The tree goes back to the directory the list still shows: a directory that cannot be
+    // read must not become the one remembered on closing, or every start would fail.
+    const QString listed = pathText(fileList_->directory());
+    if (!fileList_->directory().empty() && listed != shownDirectory()) {
+        const QSignalBlocker blocker(tree_);
+        tree_->setDirectory(listed);
+        setDriveFor(listed);
+    }
+    if (startupListing_) {
+        startupListing_ = false;
+        addStatusNote(message);
+        return;
+    }
+    showStandardError(this, message);
 }
 
 void Tmainform::restoreDirectory(const std::string& remembered) {
@@ -277,12 +338,9 @@ void Tmainform::restoreDirectory(const std::string& remembered) {
     }
     const QString shown = pathText(dir);
     setDriveFor(shown);
-    try {
-        tree_->setDirectory(shown);
-    } catch (const UserError& error) {
-        // The list could not read it: say so and go on with what is shown.
-        addStatusNote(error.text());
-    }
+    // Should the list fail to read it, that is one of the start-up's notes, not a message.
+    startupListing_ = true;
+    tree_->setDirectory(shown);
 }
 
 void Tmainform::FormClose() {
@@ -346,24 +404,16 @@ void Tmainform::selectdriveChange() {
 void Tmainform::selectdirChange() {
     const QString dir = shownDirectory();
     const std::string bytes = pathBytes(dir);
-    try {
-        // The tree decodes names to show them; a name that does not survive that would give
-        // another path, or none, for the runs, the deletions and the remembered directory.
-        if (!isUsableDirectory(bytes))
-            throw UserError(Tmainform::tr("Имя каталога %1 записано не в кодировке системы (%2), "
-                                          "и dresk не может его открыть. Переименуйте каталог.")
-                                .arg(dir, QString::fromStdString(CodePages::localeCodeSet())));
-        fileList_->setDirectory(bytes);
-    } catch (...) {
-        // The tree goes back to the directory the list still shows: a directory that cannot
-        // be read must not become the one remembered on closing, or every start would fail.
-        const QString listed = pathText(fileList_->directory());
-        if (!fileList_->directory().empty() && listed != dir) {
-            const QSignalBlocker blocker(tree_);
-            tree_->setDirectory(listed);
-        }
-        throw;
+    // The tree decodes names to show them; a name that does not survive that would give
+    // another path, or none, for the runs, the deletions and the remembered directory.
+    if (!isUsableDirectory(bytes)) {
+        listFailed(tr("Имя каталога %1 записано не в кодовой странице системы (%2), "
+                      "и dresk не может его открыть. Переименуйте каталог.")
+                       .arg(dir, QString::fromStdString(CodePages::localeCodeSet())));
+        return;
     }
+    fileList_->setDirectory(bytes);
+    QTimer::singleShot(kSlowListingMs, this, &Tmainform::noteSlowListing);
     lastOnDrive_.insert(tree_->drive(), dir);
 }
 
@@ -374,12 +424,11 @@ void Tmainform::filetypeChange() {
 }
 
 std::string Tmainform::currentEchoBytes() const {
-    return echoBytes(ui_->fileecho, selectedEchoIndex(ui_->fileecho)).toStdString();
+    return echoSelector_->selectedName();
 }
 
 void Tmainform::use_by_defaultClick() {
-    const int index = selectedEchoIndex(ui_->fileecho);
-    const QString text = index >= 0 ? ui_->fileecho->itemText(index) : QString();
+    const QString text = echoSelector_->text(echoSelector_->selectedIndex());
     SettingsFile::inDirectory(settings_.startDirectory)
         .write("options", "pref_fecho", currentEchoBytes());
     showMessage(this, tr("Файлэха %1 назначена используемой по умолчанию.").arg(text));
@@ -440,7 +489,7 @@ void Tmainform::hatchClick() {
     for (int row = 0; row < fileList_->count(); ++row)
         request.entries.push_back({fileList_->entry(row), fileList_->isSelected(row)});
     request.listDirectory = fileList_->directory();
-    request.echoIndex = selectedEchoIndex(ui_->fileecho);
+    request.echoIndex = echoSelector_->selectedIndex();
     request.echoName = currentEchoBytes();
     request.deleteAfterSend = ui_->rmaftersend->isChecked();
     request.keepEchoSettings = ui_->optsave->isChecked();
@@ -473,7 +522,7 @@ void Tmainform::hatchClick() {
     }
     request.description = *description;
 
-    sendEcho_ = ui_->fileecho->itemText(request.echoIndex);
+    sendEcho_ = echoSelector_->text(request.echoIndex);
     SendSetup setup;
     setup.request = std::move(request);
     setup.decision = decision;
@@ -739,8 +788,7 @@ void Tmainform::sendDone() {
     const SendResult& result = outcome.result;
 
     if (result.resetEchoAndDescription) {
-        selectPreferredEcho(ui_->fileecho, QByteArray::fromStdString(settings_.preferredEcho),
-                            pages_);
+        echoSelector_->selectPreferred(settings_.preferredEcho);
         ui_->descr->clear();
         autoDescription_.clear();
     }

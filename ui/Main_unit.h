@@ -4,6 +4,7 @@
 #include "hatch/SendControl.h"
 #include "settings/StartupSettings.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -23,6 +24,8 @@ class QProgressDialog;
 namespace dresk {
 
 class DirectoryTree;
+class EchoList;
+class EchoSelector;
 class FileList;
 class JournalWindow;
 class SendJob;
@@ -63,6 +66,8 @@ public:
 
     // True from a press of the send button until its outcome has been applied.
     bool isSending() const { return job_ != nullptr; }
+    // True while the echo list or a directory is being read.
+    bool isLoading() const;
 
     // The program is asked to end (the session ends, SIGTERM): a send under way is stopped
     // at once, nothing unsent is deleted, and the window then closes.
@@ -99,6 +104,11 @@ private slots:
     void describeCurrentFile();
     void descriptionEdited();
 
+    void echoesLoaded();
+    void listLoaded();
+    void listFailed(const QString& message);
+    void noteSlowListing();
+
     void sendChecked();
     void sendStarting(int index, int count, const QString& fileName);
     void sendDone();
@@ -124,7 +134,10 @@ private:
 
     std::unique_ptr<Ui::Tmainform> ui_;
     DirectoryTree* tree_ = nullptr;
-    std::unique_ptr<FileList> fileList_;
+    FileList* fileList_ = nullptr;
+    EchoSelector* echoSelector_ = nullptr;
+    QFutureWatcher<std::shared_ptr<const EchoList>>* echoLoad_ = nullptr;
+    QString slowListingNote_;
     QMenu* popup_ = nullptr;
     StartupSettings settings_;
     CodePages pages_;
@@ -133,6 +146,7 @@ private:
     QString lastMask_ = QStringLiteral("*.zip;*.rar");
     QStringList startupNotes_;
     bool loading_ = false;
+    bool startupListing_ = false; // the remembered directory is being read
     QPointer<JournalWindow> journalform_;
     Toptionsform* optionsform_ = nullptr;
     Taboutform* aboutform_ = nullptr;

@@ -435,6 +435,7 @@ TEST_F(KeyboardOnly, ChoosesEverythingAndSends) {
     walk(Qt::Key_Tab, 2);
     ASSERT_EQ(focused(), "filetype");
     press(Qt::Key_End); // archives
+    settle();
     EXPECT_EQ(window.fileList().count(), 2);
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(focused(), "listfiles");

@@ -55,12 +55,14 @@ protected:
         return found;
     }
     QStringList shownFiles() const {
+        settle();
         QStringList names;
         for (int row = 0; row < windows->mainform->fileList().count(); ++row)
             names << QString::fromStdString(windows->mainform->fileList().entry(row));
         return names;
     }
     QStringList selectedFiles() const {
+        settle();
         QStringList names;
         FileList& list = windows->mainform->fileList();
         for (int row = 0; row < list.count(); ++row)
@@ -179,10 +181,19 @@ TEST_F(MainWindow, TypeAheadOffersEchoesContainingTheTypedText) {
     QTest::keyClicks(echo->lineEdit(), "docs");
     QCompleter* completer = echo->completer();
     ASSERT_NE(completer, nullptr);
+    // What the popup offers.
+    const QAbstractItemModel* shown = completer->completionModel();
     QStringList offered;
-    for (int i = 0; completer->setCurrentRow(i); ++i)
-        offered << completer->currentCompletion();
+    for (int row = 0; row < shown->rowCount(); ++row)
+        offered << shown->index(row, 0).data().toString();
     EXPECT_EQ(offered, QStringList({"fido.docs"}));
+    EXPECT_TRUE(completer->popup()->isVisible());
+
+    // Choosing the offer selects that entry of the selector.
+    QTest::keyClick(completer->popup(), Qt::Key_Down);
+    QTest::keyClick(completer->popup(), Qt::Key_Return);
+    EXPECT_EQ(echo->currentText(), "fido.docs");
+    EXPECT_EQ(echo->currentIndex(), echo->findText("fido.docs"));
 }
 
 TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
@@ -334,7 +345,10 @@ TEST_F(MainWindow, AnUnreadableDirectoryIsShownAsAnErrorAndNeverRemembered) {
     prepare();
     auto* tree = widget<QTreeView>("selectdir");
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
-    const QString error = answerMessageBox([&] { tree->setCurrentIndex(model->index(locked)); });
+    const QString error = answerMessageBox([&] {
+        tree->setCurrentIndex(model->index(locked));
+        settle();
+    });
     EXPECT_TRUE(error.contains(locked)) << error.toStdString();
     EXPECT_EQ(windows->mainform->shownDirectory().toStdString(), files());
     EXPECT_EQ(shownFiles().size(), 7);

@@ -276,9 +276,11 @@ TEST_F(SendExtras, ARereadKeepsTheSelectionOfANameThatIsNotValidText) {
     const std::string odd = kPrivetCp866 + ".zip";
     writeFile(out(odd), "x");
     windows->mainform->fileList().reread();
+    settle();
     windows->mainform->fileList().selectNames({odd, "b.zip"});
     writeFile(out("new.zip"), "n");
     windows->mainform->fileList().reread();
+    settle();
     FileList& list = windows->mainform->fileList();
     std::vector<std::string> selected;
     for (int row = 0; row < list.count(); ++row)

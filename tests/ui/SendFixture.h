@@ -47,7 +47,9 @@ protected:
     QString press() {
         return answerMessageBox([&] {
             widget<QPushButton>("hatch")->click();
-            EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+            EXPECT_TRUE(waitUntil([&] {
+                return !windows->mainform->isSending() && !windows->mainform->isLoading();
+            }));
         });
     }
     std::size_t runs() const { return readFakeKeltoRecords(start.file("record")).size(); }

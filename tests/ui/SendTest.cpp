@@ -233,6 +233,7 @@ TEST_F(SendFromWindow, ManyQuickRunsAreAllCounted) {
         writeFile(out("many" + std::to_string(i) + ".zip"), "m");
     FileList& list = windows->mainform->fileList();
     list.reread();
+    settle();
     std::vector<std::string> all;
     for (int row = 0; row < list.count(); ++row)
         all.push_back(list.entry(row));

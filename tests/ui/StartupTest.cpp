@@ -62,6 +62,7 @@ TEST_F(Startup, RestoresAndSavesTheRememberedDirectory) {
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     tree->setCurrentIndex(model->index(QString::fromStdString(sub)));
     EXPECT_EQ(w.mainform->shownDirectory().toStdString(), sub);
+    settle();
     EXPECT_EQ(list.count(), 0);
     w.mainform->close();
     EXPECT_EQ(settingsText(), "[path]\r\nlast=" + sub + "\r\n");

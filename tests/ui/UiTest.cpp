@@ -39,7 +39,9 @@ UiTest::~UiTest() {
 Windows& UiTest::startProgram() {
     windows = std::make_unique<Windows>();
     windows->mainform->show();
-    QApplication::processEvents();
+    // The echo list and the remembered directory are read beside the window; a test looks
+    // at the window once they are in.
+    EXPECT_TRUE(waitUntil([this] { return !windows->mainform->isLoading(); }));
     return *windows;
 }
 
@@ -113,6 +115,10 @@ QString UiTest::answerMessageBox(const std::function<void()>& action) {
     QTest::qWait(0);
     (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
     return answerer.texts().join(QStringLiteral("\n\n"));
+}
+
+void UiTest::settle() const {
+    EXPECT_TRUE(waitUntil([this] { return !windows->mainform->isLoading(); }));
 }
 
 bool UiTest::waitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -84,6 +84,9 @@ protected:
     // Waits, answering message boxes as above, until done() holds; false after timeoutMs.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 
+    // Waits until the main window has read what it was reading (a directory, the echoes).
+    void settle() const;
+
     // Closes the modal dialog that comes up during action with the given result and
     // returns its window title (empty when none came up).
     static QString closeModal(const std::function<void()>& action, bool accept = true);

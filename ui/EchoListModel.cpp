@@ -1,0 +1,134 @@
+#include "ui/EchoListModel.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <cstring>
+
+namespace dresk {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char foldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return foldAscii(x) == foldAscii(y);
+           });
+}
+
+} // namespace
+
+EchoListModel::EchoListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void EchoListModel::setEchoes(std::shared_ptr<const EchoList> list, CodePages pages) {
+    beginResetModel();
+    list_ = std::move(list);
+    pages_ = std::move(pages);
+    rows_.clear();
+    if (list_) {
+        rows_.reserve(list_->size());
+        for (std::size_t i = 0; i < list_->size(); ++i)
+            if (!isUueName((*list_)[i]))
+                rows_.push_back(static_cast<std::uint32_t>(i));
+    }
+    endResetModel();
+}
+
+void EchoListModel::clear() {
+    setEchoes(nullptr, pages_);
+}
+
+int EchoListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+std::string_view EchoListModel::name(int row) const {
+    return (*list_)[rows_[static_cast<std::size_t>(row)]];
+}
+
+QString EchoListModel::text(int row) const {
+    const std::string_view bytes = name(row);
+    // Echo names are nearly always plain ASCII, which every code page shares.
+    if (isAscii(bytes))
+        return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
+    if (auto utf8 = pages_.ansiToUtf8(bytes))
+        return QString::fromStdString(*utf8);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+QVariant EchoListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return text(index.row());
+    case kNameBytesRole: {
+        const std::string_view bytes = name(index.row());
+        return QByteArray(bytes.data(), qsizetype(bytes.size()));
+    }
+    default:
+        return {};
+    }
+}
+
+int EchoListModel::findExact(const QString& wanted) const {
+    if (auto bytes = pages_.utf8ToAnsi(wanted.toStdString())) {
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            if (name(int(row)) == *bytes)
+                return int(row);
+        return -1;
+    }
+    return -1; // a text the code page cannot hold is no entry's
+}
+
+int EchoListModel::findIgnoringCase(std::string_view wanted) const {
+    if (wanted.empty())
+        return -1;
+    if (isAscii(wanted)) {
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            if (equalIgnoringAsciiCase(name(int(row)), wanted))
+                return int(row);
+        return -1;
+    }
+    // Letters beyond ASCII fold as the toolkit folds them.
+    QString text = QString::fromStdString(pages_.ansiToUtf8(wanted).value_or(std::string()));
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (this->text(int(row)).compare(text, Qt::CaseInsensitive) == 0)
+            return int(row);
+    return -1;
+}
+
+std::vector<int> EchoListModel::rowsContaining(const QString& typed) const {
+    std::vector<int> found;
+    if (typed.isEmpty())
+        return found;
+    const std::optional<std::string> needle = pages_.utf8ToAnsi(typed.toStdString());
+    if (needle && isAscii(*needle)) {
+        // A plain scan of the packed bytes: a keystroke over a million echoes stays quick.
+        std::string folded = *needle;
+        for (char& c : folded)
+            c = foldAscii(c);
+        const auto same = [](char x, char y) { return foldAscii(x) == y; };
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            const std::string_view hay = name(int(row));
+            if (std::search(hay.begin(), hay.end(), folded.begin(), folded.end(), same) !=
+                hay.end())
+                found.push_back(int(row));
+        }
+        return found;
+    }
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        if (text(int(row)).contains(typed, Qt::CaseInsensitive))
+            found.push_back(int(row));
+    return found;
+}
+
+} // namespace dresk

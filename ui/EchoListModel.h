@@ -1,0 +1,49 @@
+#pragma once
+
+#include "catalogue/EchoList.h"
+#include "hatch/CodePages.h"
+
+#include <QAbstractListModel>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dresk {
+
+// The echo selector's entries: a view over the echo list as the configuration declares it,
+// without the UUE. family. Names stay in the list's packed buffer; a text is decoded only
+// when a view asks for it, so that a configuration of a million echoes costs little more
+// than its names' bytes.
+class EchoListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    static constexpr int kNameBytesRole = Qt::UserRole + 1;
+
+    explicit EchoListModel(QObject* parent = nullptr);
+
+    void setEchoes(std::shared_ptr<const EchoList> list, CodePages pages);
+    void clear();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    // The name of row as the configuration spells it.
+    std::string_view name(int row) const;
+    QString text(int row) const;
+
+    // The first row whose name is text, letter for letter; -1 when none is.
+    int findExact(const QString& text) const;
+    // The first row equal to name without regard to letter case; -1 when none is.
+    int findIgnoringCase(std::string_view name) const;
+    // The rows whose names contain text without regard to letter case, in list order.
+    std::vector<int> rowsContaining(const QString& text) const;
+
+private:
+    std::shared_ptr<const EchoList> list_;
+    std::vector<std::uint32_t> rows_; // indices into the list of the names shown
+    CodePages pages_ = CodePages::create({}, {});
+};
+
+} // namespace dresk
