@@ -16,6 +16,7 @@ public:
     explicit Taboutform(QWidget* parent = nullptr);
     ~Taboutform() override;
 
+private slots:
     void SpeedButton1Click();
 
 private:

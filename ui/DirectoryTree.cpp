@@ -73,8 +73,16 @@ DirectoryTree::DirectoryTree(QTreeView* view)
             [this](const QModelIndex& current) {
                 if (settingCurrent_ || !current.isValid())
                     return;
-                revealing_ = false;
                 const QString path = model_->filePath(current);
+                // Rows of the model that come in late can move the view's current row to one
+                // outside the volume shown, which no user chose: the shown directory stays.
+                if (drive_ != QLatin1String("/") && path != drive_ &&
+                    !path.startsWith(
+                        drive_.endsWith(QLatin1Char('/')) ? drive_ : drive_ + QLatin1Char('/'))) {
+                    revealTimer_.start();
+                    return;
+                }
+                revealing_ = false;
                 if (path != directory_) {
                     directory_ = path;
                     emit directoryChanged();

@@ -20,6 +20,8 @@ public:
     explicit Toptionsform(std::string startDirectory, QWidget* parent = nullptr);
     ~Toptionsform() override;
 
+private slots:
+    // Handlers, named after their controls and events.
     void FormCreate();
     void browseconfigClick();
     void browsekeltoClick();

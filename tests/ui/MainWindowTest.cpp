@@ -356,6 +356,31 @@ TEST_F(MainWindow, AnUnreadableDirectoryIsShownAsAnErrorAndNeverRemembered) {
     EXPECT_NE(settingsText().find("last=" + files() + "\n"), std::string::npos);
 }
 
+TEST_F(MainWindow, AListingOvertakenByAnotherIsDropped) {
+    prepare();
+    TempDir first;
+    TempDir second;
+    writeFile(first.file("first.zip"), "1");
+    writeFile(second.file("second.zip"), "2");
+    auto* tree = widget<QTreeView>("selectdir");
+    auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+    // Chosen one after the other before either is read: only the last one is shown, and a
+    // re-read asked for meanwhile reads that one too.
+    tree->setCurrentIndex(model->index(QString::fromStdString(first.str())));
+    tree->setCurrentIndex(model->index(QString::fromStdString(second.str())));
+    windows->mainform->fileList().reread();
+    EXPECT_EQ(shownFiles(), QStringList({"second.zip"}));
+    EXPECT_EQ(windows->mainform->fileList().directory(), second.str());
+
+    // A directory replaced by another of the same name while it is read: the list shows
+    // what is there when the listing ends, never a mix.
+    fs::rename(second.path(), first.path() / "old");
+    fs::create_directory(second.path());
+    writeFile(second.file("new.zip"), "n");
+    windows->mainform->fileList().reread();
+    EXPECT_EQ(shownFiles(), QStringList({"new.zip"}));
+}
+
 TEST(Volumes, APathBelongsToTheLongestRootHoldingIt) {
     const QStringList roots{"/", "/home", "/media/usb"};
     EXPECT_EQ(volumeOf("/home/sysop/out", roots), "/home");
