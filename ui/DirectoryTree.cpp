@@ -50,7 +50,23 @@ DirectoryTree::DirectoryTree(QTreeView* view)
     model_->setIconProvider(icons_.get());
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
     model_->setRootPath(QStringLiteral("/"));
+    // Directories appear and vanish while dresk runs (other programs make and remove them),
+    // and the view then moves its current row by itself. Such a move is no user's choice of
+    // directory. These connections come before the view's own, so they see the change
+    // begin before the view reacts to it.
+    auto changing = [this] { modelChanging_ = true; };
+    auto changed = [this] { modelChanging_ = false; };
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, changing);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeInserted, this, changing);
+    connect(model_, &QAbstractItemModel::rowsAboutToBeMoved, this, changing);
+    connect(model_, &QAbstractItemModel::layoutAboutToBeChanged, this, changing);
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, changing);
     view_->setModel(model_);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, changed);
+    connect(model_, &QAbstractItemModel::rowsMoved, this, changed);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, changed);
+    connect(model_, &QAbstractItemModel::modelReset, this, changed);
     for (int column = 1; column < model_->columnCount(); ++column)
         view_->hideColumn(column);
     view_->setHeaderHidden(true);
@@ -73,6 +89,10 @@ DirectoryTree::DirectoryTree(QTreeView* view)
             [this](const QModelIndex& current) {
                 if (settingCurrent_ || !current.isValid())
                     return;
+                if (modelChanging_) {
+                    revealTimer_.start(); // the shown directory is brought back
+                    return;
+                }
                 const QString path = model_->filePath(current);
                 // Rows of the model that come in late can move the view's current row to one
                 // outside the volume shown, which no user chose: the shown directory stays.

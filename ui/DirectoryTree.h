@@ -39,6 +39,7 @@ private:
     QString drive_;
     QString directory_;
     bool settingCurrent_ = false;
+    bool modelChanging_ = false; // the model is inserting, removing or reordering rows
     bool revealing_ = false;
     QTimer revealTimer_;
 };

@@ -50,16 +50,15 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                     std::string keepCurrent) {
     const unsigned generation = ++generation_;
     requested_ = dir;
-    ++loading_;
     auto* watcher = new QFutureWatcher<Listing>(this);
     connect(watcher, &QFutureWatcher<Listing>::finished, this,
             [this, watcher, generation, keepSelected = std::move(keepSelected),
              keepCurrent = std::move(keepCurrent)] {
                 watcher->deleteLater();
-                --loading_;
                 // A listing overtaken by a newer one is dropped.
                 if (generation != generation_)
                     return;
+                settled_ = generation;
                 const Listing listing = watcher->result();
                 if (listing.error != 0) {
                     pendingSelect_ = false;

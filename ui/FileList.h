@@ -29,7 +29,7 @@ public:
     void setDirectory(const std::string& dir);
     // The directory shown.
     const std::string& directory() const { return directory_; }
-    bool isLoading() const { return loading_ != 0; }
+    bool isLoading() const { return settled_ != generation_; }
 
     // Masks such as "*.zip;*.rar", matched without regard to case.
     void setMask(const std::string& mask);
@@ -73,7 +73,7 @@ private:
                             // must read, even before it is shown
     std::string mask_ = "*.*";
     unsigned generation_ = 0; // of the newest listing asked for
-    int loading_ = 0;         // listings under way
+    unsigned settled_ = 0;    // of the newest listing whose result was taken
     std::vector<std::string> pendingNames_;
     bool pendingSelect_ = false;
 };
