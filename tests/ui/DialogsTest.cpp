@@ -140,20 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 class DialogsSettings : public DialogsFixture {};
 
-TEST_F(DialogsSettings, LooksLikeAToolWindowWithItsLabelsAndButtons) {
+// The captions of every window's controls are checked in one table, with the names a screen
+// reader reads (AccessibilityTest.cpp).
+TEST_F(DialogsSettings, IsAToolWindow) {
     startProgram();
-    Toptionsform& options = *windows->optionsform;
-    EXPECT_EQ(options.windowType(), Qt::Tool);
-    QStringList labels;
-    for (const QLabel* label : options.findChildren<QLabel*>())
-        labels << withoutMnemonic(label->text());
-    EXPECT_TRUE(labels.contains("Укажите путь к конфигурационному файлу olvane:"))
-        << labels.join('|').toStdString();
-    EXPECT_TRUE(labels.contains("Укажите полный путь к файлу kelto.exe"))
-        << labels.join('|').toStdString();
-    EXPECT_EQ(withoutMnemonic(button("browseconfig")->text()), "Browse...");
-    EXPECT_EQ(withoutMnemonic(button("browsekelto")->text()), "Browse...");
-    EXPECT_EQ(withoutMnemonic(button("save")->text()), "Сохранить");
+    EXPECT_EQ(windows->optionsform->windowType(), Qt::Tool);
 }
 
 TEST_F(DialogsSettings, SaveWritesConfigThenKeltoAndCloses) {
