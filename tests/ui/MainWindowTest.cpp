@@ -308,6 +308,31 @@ TEST_F(MainWindow, DroppedFilesAreShownAndSelected) {
     EXPECT_FALSE(windows->mainform->fileList().currentFilePath().empty());
 }
 
+// What `dresk FILE...` and "Open with" do: the first file's directory, those files selected,
+// names taken as bytes, files of other directories left out with a note.
+TEST_F(MainWindow, FilesGivenAtStartAreShownAndSelectedByTheirBytes) {
+    prepare();
+    TempDir elsewhere;
+    TempDir third;
+    const std::string odd = "\x8F\xE0\xA8\xA2\xA5\xE2.zip"; // CP866 bytes, not UTF-8
+    writeFile(elsewhere.file("a.zip"), "a");
+    writeFile(elsewhere.file(odd), "o");
+    writeFile(elsewhere.file("b.zip"), "b");
+    writeFile(third.file("c.zip"), "c");
+    windows->mainform->showFiles(
+        {elsewhere.file(odd), elsewhere.file("a.zip"), third.file("c.zip")});
+    settle();
+    EXPECT_EQ(windows->mainform->fileList().directory(), elsewhere.str());
+    FileList& list = windows->mainform->fileList();
+    std::vector<std::string> selected;
+    for (int row = 0; row < list.count(); ++row)
+        if (list.isSelected(row))
+            selected.push_back(list.entry(row));
+    EXPECT_EQ(selected, (std::vector<std::string>{"a.zip", odd}));
+    const QString status = windows->mainform->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains("(1)")) << status.toStdString();
+}
+
 TEST_F(MainWindow, ChoosingADriveShowsTheDirectoryLastShownOnIt) {
     prepare();
     TempDir other;
