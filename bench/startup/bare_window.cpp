@@ -1,7 +1,11 @@
 // The floor for start-up: an application object and one window with one label, shown.
+// Reports the moment it is exposed on the display and painted ("mapped", the line of
+// bench/support/StartupReport.h) and leaves.
+#include "bench/support/IdleMoment.h"
+#include "bench/support/StartupReport.h"
+
 #include <QApplication>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -13,14 +17,14 @@ int main(int argc, char** argv) {
     layout->addWidget(new QLabel(QStringLiteral("dresk"), &window));
     window.show();
 
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        if (window.isVisible() && window.windowHandle() != nullptr &&
-            window.windowHandle()->isExposed()) {
-            poll.stop();
+    dresk::bench::IdleMoment mapped(
+        [&window] {
+            return window.isVisible() && window.windowHandle() != nullptr &&
+                   window.windowHandle()->isExposed();
+        },
+        [&app](std::int64_t at) {
+            dresk::bench::reportMoment("mapped", at);
             app.quit();
-        }
-    });
-    poll.start(0);
+        });
     return app.exec();
 }
