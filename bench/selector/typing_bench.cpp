@@ -15,6 +15,7 @@
 //   time runs until the suggestions' popup is shown on the display with the new rows and has
 //   been painted. One keystroke an iteration: run with repetitions, the median is the figure.
 // - BM_RowsContaining/<case>: the echo list model's scan for the same text alone.
+// - BM_FoldedScan/<case>: for comparison, memmem over a folded copy of the names (see there).
 #include "app/DreskApplication.h"
 #include "bench/support/IdleMoment.h"
 #include "ui/EchoListModel.h"
@@ -35,6 +36,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,14 +45,17 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEchoes = 1'000'000;
+constexpr int kPauseMs = 100;
 
 const char* const kGroups[] = {"R50",      "FIDO", "AFTN",  "XOFCFE", "PASCAL", "LINUX", "AMIGA",
                                "NODELIST", "SOFT", "GAMES", "UTIL",   "DOC",    "MUSIC", "PICS",
@@ -159,16 +164,28 @@ bool prepare(const Case& c) {
     QLineEdit& edit = *echoField().lineEdit();
     popup().hide();
     edit.clear();
+    // Gone from the display too, and a pause as between two keys of a person: a popup shown
+    // again while the server still reports on its closing is closed at once by the toolkit.
+    if (!waitUntil([] {
+            return !popup().isVisible() &&
+                   (popup().windowHandle() == nullptr || !popup().windowHandle()->isExposed());
+        }))
+        return false;
+    QTest::qWait(kPauseMs);
     QTest::keyClicks(&edit, QString::fromLatin1(c.before));
     if (*c.before == '\0')
-        return waitUntil([] { return !popup().isVisible(); });
-    return waitUntil(suggestionsShown);
+        return true;
+    if (!waitUntil(suggestionsShown))
+        return false;
+    QTest::qWait(kPauseMs);
+    return true;
 }
 
 void BM_TypeOneMore(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     state.SetLabel(c.name);
     QLineEdit& edit = *echoField().lineEdit();
+    double keyMs = 0;
     for (auto _ : state) {
         if (!prepare(c)) {
             state.SkipWithError("the suggestions for the text typed beforehand did not show");
@@ -176,14 +193,25 @@ void BM_TypeOneMore(benchmark::State& state) {
         }
         const auto start = Clock::now();
         QTest::keyClick(&edit, c.key);
+        const auto handled = Clock::now();
         const bool shown = waitUntil(suggestionsShown);
         const auto end = Clock::now();
         if (!shown) {
-            state.SkipWithError("the suggestions did not show");
+            QAbstractItemView& view = popup();
+            const std::string why =
+                "the suggestions did not show (popup visible " + std::to_string(view.isVisible()) +
+                ", exposed " +
+                std::to_string(view.windowHandle() != nullptr && view.windowHandle()->isExposed()) +
+                ", rows " + std::to_string(view.model()->rowCount()) + ")";
+            state.SkipWithError(why.c_str());
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        keyMs += std::chrono::duration<double, std::milli>(handled - start).count();
     }
+    // The key's own handling (the scan, the models' resets, the popup's layout), without
+    // the painting and the display's part that follow in the event loop.
+    state.counters["key_ms"] = benchmark::Counter(keyMs, benchmark::Counter::kAvgIterations);
     state.counters["rows"] = popup().model()->rowCount();
 }
 
@@ -201,6 +229,58 @@ void BM_RowsContaining(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 
+// For comparison: the same scan over a copy of the shown names made once, in row order,
+// folded to lower case and ended by NULs, searched with memmem as the journal window's filter
+// searches its text. Names of ASCII only, as in this profile.
+struct FoldedNames {
+    std::string text;
+    std::vector<std::uint32_t> starts; // of each row, and the end
+
+    explicit FoldedNames(const dresk::EchoListModel& model) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            starts.push_back(static_cast<std::uint32_t>(text.size()));
+            for (const char ch : model.name(row))
+                text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+            text.push_back('\0');
+        }
+        starts.push_back(static_cast<std::uint32_t>(text.size()));
+    }
+
+    std::vector<int> rowsContaining(std::string needle) const {
+        for (char& ch : needle)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        std::vector<int> found;
+        std::size_t from = 0;
+        while (const void* hit =
+                   ::memmem(text.data() + from, text.size() - from, needle.data(), needle.size())) {
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+            const auto next = std::upper_bound(starts.begin(), starts.end(), at);
+            found.push_back(static_cast<int>(next - starts.begin() - 1));
+            from = *next; // the next row
+        }
+        return found;
+    }
+};
+
+void BM_FoldedScan(benchmark::State& state) {
+    const Case& c = kCases[state.range(0)];
+    state.SetLabel(c.name);
+    const auto* model = qobject_cast<const dresk::EchoListModel*>(echoField().model());
+    static const FoldedNames folded(*model);
+    const std::string text = std::string(c.before) + c.key;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const std::vector<int> found = folded.rowsContaining(text);
+        rows = found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    if (folded.rowsContaining(text) != model->rowsContaining(QString::fromStdString(text)))
+        state.SkipWithError("the folded copy finds other rows than the model");
+    state.counters["rows"] = double(rows);
+    state.counters["copy_MiB"] =
+        double(folded.text.size() + folded.starts.size() * sizeof(std::uint32_t)) / (1 << 20);
+}
+
 void registerBenchmarks() {
     for (int i = 0; i < int(std::size(kCases)); ++i) {
         benchmark::RegisterBenchmark("BM_TypeOneMore", BM_TypeOneMore)
@@ -214,6 +294,10 @@ void registerBenchmarks() {
     }
     for (int i = 0; i < int(std::size(kCases)); ++i)
         benchmark::RegisterBenchmark("BM_RowsContaining", BM_RowsContaining)
+            ->Arg(i)
+            ->Unit(benchmark::kMillisecond);
+    for (int i = 0; i < int(std::size(kCases)); ++i)
+        benchmark::RegisterBenchmark("BM_FoldedScan", BM_FoldedScan)
             ->Arg(i)
             ->Unit(benchmark::kMillisecond);
 }
@@ -259,6 +343,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the main window was not filled\n");
             status = 2;
         } else {
+            // As for a person typing: the window active, the field holding the focus. (Without
+            // a window manager no window is active, and a popup that closes makes the
+            // application inactive, which closes the next popup as soon as it shows.)
+            mainform->activateWindow();
+            echoField().lineEdit()->setFocus();
+            if (!QTest::qWaitForWindowActive(mainform))
+                std::fprintf(stderr, "the main window did not become active\n");
             std::fprintf(stderr, "%d echoes in the selector\n", echoField().count());
             registerBenchmarks();
             benchmark::RunSpecifiedBenchmarks();
