@@ -28,6 +28,7 @@ Exit status 1 when a target is missed, 2 when something is missing or a run goes
 import argparse
 import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -91,14 +92,19 @@ def config_files(profile):
 
 
 def names_of(profile):
-    """The filearea names the profile's configuration declares."""
-    names = []
+    """How many filearea names the profile's configuration declares outside the UUE. family
+    (the selector's entries), and the bytes of all the names. Counted as they are read: this
+    process must stay small, see Program.run."""
+    shown = 0
+    name_bytes = 0
     for path in config_files(profile):
         with open(path, encoding="ascii") as cfg:
             for line in cfg:
                 if re.match(r"(?i)filearea[ \t]", line):
-                    names.append(line.split()[1])
-    return names
+                    name = line.split()[1]
+                    name_bytes += len(name)
+                    shown += not name.lower().startswith("uue.")
+    return shown, name_bytes
 
 
 def listed_files(profile):
@@ -132,6 +138,13 @@ class Program:
         pid = os.posix_spawn(self.argv[0], self.argv, os.environ, file_actions=actions)
         _, status, usage = os.wait4(pid, 0)
         end = time.monotonic_ns()
+        # The kernel counts a process's peak RSS from before its exec too, i.e. from this
+        # process, whose memory the child shared until then: a figure no larger than this
+        # process's own peak says nothing about the program.
+        own = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+        if usage.ru_maxrss <= own:
+            raise RunFailed("{}: peak RSS {} KiB is not above the launcher's own {} KiB".format(
+                self.label, usage.ru_maxrss, own))
         with open(err, encoding="utf-8", errors="replace") as f:
             errors = f.read()
         if not os.WIFEXITED(status) or os.WEXITSTATUS(status) != 0:
@@ -144,8 +157,10 @@ class Program:
         if self.stdout_moments:
             with open(out, encoding="ascii") as f:
                 for line in f:
-                    name, at, _ = line.split()
+                    name, at, _, thread_cpu, process_cpu = line.split()
                     sample[name] = (int(at) - start) / 1e6
+                    sample[name + " thread CPU"] = float(thread_cpu)
+                    sample[name + " CPU"] = float(process_cpu)
         if self.expect is not None:
             found = re.search(r"^files (\d+) echoes (-?\d+)$", errors, re.M)
             shown = (int(found.group(1)), int(found.group(2))) if found else None
@@ -174,16 +189,21 @@ def rounds(programs, runs, warmup, scratch):
 
 
 def table(programs):
-    print("  {:<34} {:>9} {:>9} {:>9} {:>9} {:>10}".format(
-        "median of {} runs".format(len(programs[0].samples)), "mapped", "filled", "exit", "CPU",
-        "peak RSS"))
+    """Medians; "thread" and "CPU" under a moment are the CPU time of the window's thread and
+    of the whole process by then, "exit" and "CPU" at the end those of the whole run."""
+    print("  {:<36}{:>29}{:>29}{:>19}{:>11}".format(
+        "median of {} runs".format(len(programs[0].samples)), "mapped (thread, CPU)",
+        "filled (thread, CPU)", "exit (CPU)", "peak RSS"))
     for p in programs:
-        def cell(key, unit="ms"):
-            return "{:7.1f}{}".format(p.median(key), unit) if key in p.samples[0] else \
-                "{:>9}".format("-")
-        print("  {:<34} {:>9} {:>9} {:>9} {:>9} {:>7.1f}MiB".format(
-            p.label, cell("mapped"), cell("filled"), cell("wall"), cell("cpu"),
-            p.median("rss") / 1024))
+        def cell(key):
+            return "{:.1f}".format(p.median(key)) if key in p.samples[0] else "-"
+
+        def moment(name):
+            return "{:>9} ({:>6}, {:>6})".format(cell(name), cell(name + " thread CPU"),
+                                                 cell(name + " CPU"))
+        print("  {:<36}{:>29}{:>29}{:>19}{:>8.1f}MiB".format(
+            p.label, moment("mapped"), moment("filled"),
+            "{:>8} ({:>6})".format(cell("wall"), cell("cpu")), p.median("rss") / 1024))
     for p in programs:
         if "mapped" in p.samples[0]:
             print("  {} mapped: {}".format(p.label, " ".join(
@@ -209,8 +229,7 @@ def bare_program(build, cwd):
 
 
 def expectation(profile):
-    echoes = sum(1 for name in names_of(profile) if not name.lower().startswith("uue."))
-    return (listed_files(profile), echoes)
+    return (listed_files(profile), names_of(profile)[0])
 
 
 def part_targets(args, scratch):
@@ -238,15 +257,17 @@ def part_million(args, scratch):
     make_million_profile(million, 1000000)
     make_profile(empty, 0, 0)
     make_profile(one, 1, 1)
-    names = names_of(million)
-    name_bytes = sum(len(n) for n in names)
+    name_bytes = names_of(million)[1]
     data = os.path.join(million, "files")
 
     dump = Program("echolist-dump (same configuration)",
                    [os.path.join(args.build, "bench/catalogue/echolist-dump"),
                     os.path.join(data, "olvane.cfg"), data], data, stdout_moments=False)
     # The loader's output is the selector's list; its length is what the window must show.
-    shown = subprocess.run(dump.argv, check=True, stdout=subprocess.PIPE).stdout.count(b"\n")
+    with subprocess.Popen(dump.argv, stdout=subprocess.PIPE) as loader:
+        shown = sum(block.count(b"\n") for block in iter(lambda: loader.stdout.read(1 << 16), b""))
+    if loader.returncode != 0:
+        raise RunFailed("echolist-dump failed on {}".format(data))
     programs = [
         startup_program(args.build, "dresk-startup 1M echoes", million,
                         (listed_files(million), shown)),

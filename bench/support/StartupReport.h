@@ -2,12 +2,14 @@
 
 // How the start-up drivers report a moment: one line on standard output,
 //
-//     NAME MONOTONIC_NS SINCE_START_MS
+//     NAME MONOTONIC_NS SINCE_START_MS THREAD_CPU_MS PROCESS_CPU_MS
 //
 // MONOTONIC_NS is the moment on CLOCK_MONOTONIC, which a launcher reads just before it
 // starts the process (bench/startup/measure.py does); SINCE_START_MS is the time since the
 // kernel started the process by /proc/self/stat, which counts in clock ticks (10 ms here),
-// for a look by hand.
+// for a look by hand. THREAD_CPU_MS is the CPU time of the window's thread (the one
+// reporting) by then, PROCESS_CPU_MS that of all threads: what the window's thread waited
+// for beyond its own work, other threads or other processes, shows in the difference.
 
 #include <cstdint>
 #include <cstdio>
@@ -52,7 +54,9 @@ inline void reportMoment(const char* name, std::int64_t monotonicNs) {
     const std::int64_t bootAtMoment =
         monotonicNs + (clockNs(CLOCK_BOOTTIME) - clockNs(CLOCK_MONOTONIC));
     const double sinceStartMs = start < 0 ? -1.0 : double(bootAtMoment - start) / 1e6;
-    std::printf("%s %lld %.0f\n", name, static_cast<long long>(monotonicNs), sinceStartMs);
+    std::printf("%s %lld %.0f %.1f %.1f\n", name, static_cast<long long>(monotonicNs), sinceStartMs,
+                double(clockNs(CLOCK_THREAD_CPUTIME_ID)) / 1e6,
+                double(clockNs(CLOCK_PROCESS_CPUTIME_ID)) / 1e6);
     std::fflush(stdout);
 }
 
