@@ -2,7 +2,8 @@
 // main one shown) and reports two moments of its start-up on standard output (see
 // bench/support/StartupReport.h for the line):
 //
-//   mapped  the main window is exposed on the display and painted;
+//   mapped  the main window is exposed on the display and painted (the end of its first
+//           Expose event);
 //   filled  mapped, and nothing is being read any more: the file list holds the remembered
 //           directory and the echo selector the echo list.
 //
@@ -14,6 +15,7 @@
 // profile is noticed. Gives up with status 1 when the window is not filled within two
 // minutes.
 #include "app/DreskApplication.h"
+#include "bench/support/ExposeMoment.h"
 #include "bench/support/IdleMoment.h"
 #include "bench/support/StartupReport.h"
 #include "ui/FileList.h"
@@ -44,18 +46,14 @@ int main(int argc, char** argv) {
     app.useStartupLanguage(QDir::currentPath().toStdString(), QLocale::system().name());
     dresk::Windows windows;
     dresk::Tmainform& mainform = *windows.mainform;
-    mainform.show();
-
-    const auto exposed = [&mainform] {
-        return mainform.isVisible() && mainform.windowHandle() != nullptr &&
-               mainform.windowHandle()->isExposed();
-    };
-    dresk::bench::IdleMoment mapped(exposed, [&](std::int64_t at) {
+    dresk::bench::ExposeMoment mapped(mainform, [&](std::int64_t at) {
         dresk::bench::reportMoment("mapped", at);
         if (untilMapped)
-            app.quit();
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
-    dresk::bench::IdleMoment filled([&] { return exposed() && !mainform.isLoading(); },
+    mainform.show();
+
+    dresk::bench::IdleMoment filled([&] { return mapped.isReached() && !mainform.isLoading(); },
                                     [&](std::int64_t at) {
                                         if (untilMapped)
                                             return;
