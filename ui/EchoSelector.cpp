@@ -75,6 +75,10 @@ EchoSelector::EchoSelector(QComboBox* combo)
     completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
     completer_->setMaxVisibleItems(10);
+    // The popup lays out its rows as the combo's list does: without this it measures the
+    // text of every suggestion, which for half a million of them takes seconds a keystroke.
+    if (auto* view = qobject_cast<QListView*>(completer_->popup()))
+        view->setUniformItemSizes(true);
     combo_->setCompleter(completer_);
     connect(combo_->lineEdit(), &QLineEdit::textEdited, this, &EchoSelector::offerEchoesContaining);
 }

@@ -1,42 +1,72 @@
-// Starts the way dresk starts (application object, the three windows, the main one shown),
-// waits until the main window is shown and its file list is filled, then leaves with 0.
-// Prints the counts to stderr so that a run on the wrong profile is noticed.
+// Starts the way dresk starts (the language of the start directory, the three windows, the
+// main one shown) and reports two moments of its start-up on standard output (see
+// bench/support/StartupReport.h for the line):
+//
+//   mapped  the main window is exposed on the display and painted (the end of its first
+//           Expose event);
+//   filled  mapped, and nothing is being read any more: the file list holds the remembered
+//           directory and the echo selector the echo list.
+//
+// usage: dresk-startup [--until mapped|filled]
+//   --until  the moment to leave at, with status 0 (default: filled). Leaving at "mapped"
+//            lets a whole-process timing stop there; the reading goes on until then.
+//
+// Prints the counts of files and echoes shown to standard error, so that a run on the wrong
+// profile is noticed. Gives up with status 1 when the window is not filled within two
+// minutes.
 #include "app/DreskApplication.h"
+#include "bench/support/ExposeMoment.h"
+#include "bench/support/IdleMoment.h"
+#include "bench/support/StartupReport.h"
 #include "ui/FileList.h"
 #include "ui/Main_unit.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QDir>
+#include <QLocale>
 #include <QTimer>
 #include <QWindow>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
     dresk::DreskApplication app(argc, argv);
+    bool untilMapped = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--until") == 0 && i + 1 < argc &&
+            (std::strcmp(argv[i + 1], "mapped") == 0 || std::strcmp(argv[i + 1], "filled") == 0)) {
+            untilMapped = std::strcmp(argv[++i], "mapped") == 0;
+        } else {
+            std::fprintf(stderr, "usage: %s [--until mapped|filled]\n", argv[0]);
+            return 2;
+        }
+    }
+
+    app.useStartupLanguage(QDir::currentPath().toStdString(), QLocale::system().name());
     dresk::Windows windows;
     dresk::Tmainform& mainform = *windows.mainform;
+    dresk::bench::ExposeMoment mapped(mainform, [&](std::int64_t at) {
+        dresk::bench::reportMoment("mapped", at);
+        if (untilMapped)
+            QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
     mainform.show();
 
-    // Gives up after a minute so that a broken profile cannot hang a timing run.
-    QElapsedTimer waited;
-    waited.start();
+    dresk::bench::IdleMoment filled([&] { return mapped.isReached() && !mainform.isLoading(); },
+                                    [&](std::int64_t at) {
+                                        if (untilMapped)
+                                            return;
+                                        dresk::bench::reportMoment("filled", at);
+                                        app.quit();
+                                    });
+
     int status = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-        const bool up = mainform.isVisible() && mainform.windowHandle() != nullptr &&
-                        mainform.windowHandle()->isExposed();
-        if (up && mainform.fileList().count() > 0) {
-            poll.stop();
-            app.quit();
-        } else if (waited.elapsed() > 60000) {
-            std::fprintf(stderr, "dresk-startup: the main window did not come up\n");
-            status = 1;
-            poll.stop();
-            app.quit();
-        }
+    QTimer::singleShot(120000, &app, [&] {
+        std::fprintf(stderr, "dresk-startup: the main window was not filled in two minutes\n");
+        status = 1;
+        app.quit();
     });
-    poll.start(0);
     app.exec();
 
     const auto* echoes = mainform.findChild<QComboBox*>(QStringLiteral("fileecho"));

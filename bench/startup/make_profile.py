@@ -76,7 +76,9 @@ def main():
                 cfg.write("\n# group {}\nlink 2:5020/{}\n".format(n // 50, n))
             cfg.write("filearea {} /var/spool/fido/files/{} -p /var/spool/fido/pass\n".format(
                 name, name.lower()))
-    preferred = next(name for name in reversed(names) if not name.lower().startswith("uue."))
+    # An empty profile (no echoes) prefers none.
+    preferred = next((name for name in reversed(names) if not name.lower().startswith("uue.")),
+                     "")
     with open(os.path.join(profile, "dresk.ini"), "w", encoding="ascii") as ini:
         ini.write("[path]\nconfig={}\nkelto=/bin/true\nlast={}\n\n[options]\npref_fecho={}\n"
                   .format(os.path.join(profile, "olvane.cfg"), os.path.join(profile, "files"),
