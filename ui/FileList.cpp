@@ -24,6 +24,7 @@ struct FileList::Listing {
 FileList::FileList(QListView* view) : QObject(view), view_(view), model_(new FileListModel(view)) {
     view_->setModel(model_);
     view_->setUniformItemSizes(true);
+    pool_.setMaxThreadCount(2);
 }
 
 FileList::~FileList() = default;
@@ -73,7 +74,7 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 apply(listing, keepSelected, keepCurrent);
                 emit loaded();
             });
-    watcher->setFuture(QtConcurrent::run([dir, mask = mask_] {
+    watcher->setFuture(QtConcurrent::run(&pool_, [dir, mask = mask_] {
         Listing listing;
         listing.directory = dir;
         try {

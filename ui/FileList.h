@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ private:
 
     QListView* view_;
     FileListModel* model_;
+    // Listings have threads of their own: the toolkit's shared pool also serves the painting
+    // of the window, which must never wait behind a directory of a million files.
+    QThreadPool pool_;
     std::string directory_;
     std::string requested_; // of the newest listing asked for: what a new mask or a re-read
                             // must read, even before it is shown

@@ -121,6 +121,7 @@ Tmainform::Tmainform(QWidget* parent)
     volumes_ = volumeRoots();
     ui_->selectdrive->addItems(volumes_);
     echoSelector_ = new EchoSelector(ui_->fileecho);
+    readers_.setMaxThreadCount(2);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mainpopup"));
@@ -255,8 +256,8 @@ void Tmainform::FormCreate() {
         echoLoad_ = new QFutureWatcher<std::shared_ptr<const EchoList>>(this);
         connect(echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoList>>::finished, this,
                 &Tmainform::echoesLoaded);
-        echoLoad_->setFuture(
-            QtConcurrent::run([config = settings_.configPath, base = pathBytes(shownDirectory())] {
+        echoLoad_->setFuture(QtConcurrent::run(
+            &readers_, [config = settings_.configPath, base = pathBytes(shownDirectory())] {
                 return std::make_shared<const EchoList>(EchoList::load(config, base));
             }));
     }
@@ -700,7 +701,7 @@ void Tmainform::describeCurrentFile() {
                                 .arg(file));
                 }
             });
-    watcher->setFuture(QtConcurrent::run([path, codePage = pages_.dizName(), cancel] {
+    watcher->setFuture(QtConcurrent::run(&readers_, [path, codePage = pages_.dizName(), cancel] {
         return findOwnDescription(path, codePage, cancel.get());
     }));
 }

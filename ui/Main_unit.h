@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <QThreadPool>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -134,6 +135,9 @@ private:
 
     std::unique_ptr<Ui::Tmainform> ui_;
     DirectoryTree* tree_ = nullptr;
+    // The echo list and the files' own descriptions are read on threads of their own: the
+    // toolkit's shared pool also serves the painting of the window.
+    QThreadPool readers_;
     FileList* fileList_ = nullptr;
     EchoSelector* echoSelector_ = nullptr;
     QFutureWatcher<std::shared_ptr<const EchoList>>* echoLoad_ = nullptr;

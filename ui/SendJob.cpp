@@ -56,6 +56,7 @@ void describeOutcome(const FileResult& file, bool quitting, JournalEntry& entry)
 SendJob::SendJob(SendSetup setup, QObject* parent)
     : QObject(parent), setup_(std::move(setup)),
       control_(setup_.graceBeforeTerm, setup_.graceBeforeKill) {
+    pool_.setMaxThreadCount(1); // the check, then the runs: one after the other
     connect(&checkWatcher_, &QFutureWatcher<SendCheck>::finished, this, [this] {
         check_ = checkWatcher_.result();
         emit checked();
@@ -89,7 +90,7 @@ void SendJob::waitForFinished() {
 }
 
 void SendJob::start() {
-    checkWatcher_.setFuture(QtConcurrent::run([this] { return runCheck(); }));
+    checkWatcher_.setFuture(QtConcurrent::run(&pool_, [this] { return runCheck(); }));
 }
 
 SendCheck SendJob::runCheck() {
@@ -131,14 +132,14 @@ void SendJob::proceed(const std::vector<std::size_t>& skip) {
         targets.push_back(check_.targets[i]);
         sums.push_back(check_.sums[i]);
     }
-    sendWatcher_.setFuture(
-        QtConcurrent::run([this, targets = std::move(targets), sums = std::move(sums)]() mutable {
+    sendWatcher_.setFuture(QtConcurrent::run(
+        &pool_, [this, targets = std::move(targets), sums = std::move(sums)]() mutable {
             return runSend(std::move(targets), std::move(sums));
         }));
 }
 
 void SendJob::abandon() {
-    sendWatcher_.setFuture(QtConcurrent::run([] {
+    sendWatcher_.setFuture(QtConcurrent::run(&pool_, [] {
         SendOutcome outcome;
         outcome.abandoned = true;
         return outcome;

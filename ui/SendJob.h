@@ -9,6 +9,7 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -91,6 +92,9 @@ private:
 
     SendSetup setup_;
     SendControl control_;
+    // A send holds its thread as long as the processor runs: it must not take one of the
+    // toolkit's shared pool, which also serves the painting of the window.
+    QThreadPool pool_;
     std::atomic<bool> stop_{false}; // for the checksums and the descriptions
     QFutureWatcher<SendCheck> checkWatcher_;
     QFutureWatcher<SendOutcome> sendWatcher_;
