@@ -6,7 +6,7 @@
 # usage: compare.sh [DATADIR]
 #   DATADIR  where the configuration is written (kept); a temporary directory otherwise
 # environment:
-#   DUMP       the driver (default: build-bench-cat/bench/catalogue/echolist-dump in the tree)
+#   DUMP       the driver (default: build-bench/bench/catalogue/echolist-dump in the tree)
 #   RUNS       timed runs of each side (default 11); the runs alternate so that both sides see
 #              the same load on a shared machine
 #   FILEAREAS  filearea lines to generate (default 1000000)
@@ -18,7 +18,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-dump=${DUMP:-$root/build-bench-cat/bench/catalogue/echolist-dump}
+dump=${DUMP:-$root/build-bench/bench/catalogue/echolist-dump}
 runs=${RUNS:-11}
 fileareas=${FILEAREAS:-1000000}
 
