@@ -200,7 +200,7 @@ TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
     prepare();
     auto* window = windows->mainform.get();
     window->resize(772, 579);
-    QApplication::processEvents();
+    QTest::qWait(0); // let the layout settle
     struct Geometry {
         QRect left, right, echo, descr, hatch, useByDefault, filter, list;
     };
@@ -216,7 +216,7 @@ TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
     };
     const Geometry before = measure();
     window->resize(1000, 750);
-    QApplication::processEvents();
+    QTest::qWait(0); // let the layout settle
     const Geometry after = measure();
 
     EXPECT_EQ(after.left.width(), before.left.width());
