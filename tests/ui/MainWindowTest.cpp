@@ -321,6 +321,9 @@ TEST_F(MainWindow, FilesGivenAtStartAreShownAndSelectedByTheirBytes) {
     writeFile(third.file("c.zip"), "c");
     windows->mainform->showFiles(
         {elsewhere.file(odd), elsewhere.file("a.zip"), third.file("c.zip")});
+    // The note is given at once; a later note (a file's description, say) may follow it.
+    const QString status = windows->mainform->statusBar()->currentMessage();
+    EXPECT_TRUE(status.contains("(1)")) << status.toStdString();
     settle();
     EXPECT_EQ(windows->mainform->fileList().directory(), elsewhere.str());
     FileList& list = windows->mainform->fileList();
@@ -329,8 +332,6 @@ TEST_F(MainWindow, FilesGivenAtStartAreShownAndSelectedByTheirBytes) {
         if (list.isSelected(row))
             selected.push_back(list.entry(row));
     EXPECT_EQ(selected, (std::vector<std::string>{"a.zip", odd}));
-    const QString status = windows->mainform->statusBar()->currentMessage();
-    EXPECT_TRUE(status.contains("(1)")) << status.toStdString();
 }
 
 TEST_F(MainWindow, ChoosingADriveShowsTheDirectoryLastShownOnIt) {
