@@ -38,38 +38,17 @@ for tool in Xvfb xauth python3; do
     command -v "$tool" >/dev/null || { echo "$tool is needed (tools/dev installs it)" >&2; exit 2; }
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 scratch=$(mktemp -d)
-xvfb_pid=''
 cleanup() {
-    if [[ -n $xvfb_pid ]]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_xvfb
     rm -rf "$scratch"
 }
 trap cleanup EXIT
 traces=${KEEP:-$scratch}
 mkdir -p "$traces"
 
-# The cookie is written before the server knows its display, so it is one for any display
-# (family "wild", no display number); the server only reads the cookie from the file.
-export XAUTHORITY=$scratch/Xauthority
-: >"$XAUTHORITY"
-hex() { od -An -tx1 | tr -d ' \n'; }
-cookie=$(head -c 16 /dev/urandom | hex)
-printf 'ffff 0000  0000  0012 %s 0010 %s\n' "$(printf MIT-MAGIC-COOKIE-1 | hex)" "$cookie" |
-    xauth -q -f "$XAUTHORITY" nmerge -
-# Xvfb takes a free display itself and writes its number into the pipe given by -displayfd.
-mkfifo "$scratch/display"
-Xvfb -displayfd 3 -auth "$XAUTHORITY" -screen 0 1280x1024x24 -nolisten tcp \
-    3>"$scratch/display" >"$scratch/xvfb.log" 2>&1 &
-xvfb_pid=$!
-if ! read -r -t 20 number <"$scratch/display"; then
-    cat "$scratch/xvfb.log" >&2
-    echo "run.sh: Xvfb did not start" >&2
-    exit 2
-fi
-export DISPLAY=:$number QT_QPA_PLATFORM=xcb
+start_xvfb "$scratch" || exit 2
 echo "Xvfb on $DISPLAY; $runs runs of latency-bench $*; profiles in $profile_in"
 
 for ((run = 1; run <= runs; run++)); do
