@@ -1,5 +1,7 @@
 #include "app/DreskApplication.h"
 
+#include "browse/FileNames.h"
+
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
 #include "ui/Main_unit.h"
@@ -140,26 +142,6 @@ void watchQuitSignals(Tmainform* mainform) {
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-}
-
-// The current directory as the file system's bytes; empty when it cannot be told.
-std::string currentDirectory() {
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
-std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
-        return path;
-    const std::string cwd = currentDirectory();
-    if (cwd.empty())
-        return path;
-    return cwd == "/" ? "/" + path : cwd + "/" + path;
 }
 
 } // namespace

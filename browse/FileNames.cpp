@@ -1,5 +1,9 @@
 #include "browse/FileNames.h"
 
+#include <cerrno>
+#include <unistd.h>
+#include <vector>
+
 namespace dresk {
 
 std::string joinPath(std::string_view dir, std::string_view name) {
@@ -15,6 +19,23 @@ std::string joinPath(std::string_view dir, std::string_view name) {
 std::string_view fileSuffix(std::string_view name) {
     const std::size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
+}
+
+std::string absolutePath(const std::string& path) {
+    if (!path.empty() && path.front() == '/')
+        return path;
+    const std::string cwd = currentDirectory();
+    return cwd.empty() ? path : joinPath(cwd, path);
 }
 
 } // namespace dresk

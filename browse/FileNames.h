@@ -13,4 +13,11 @@ std::string joinPath(std::string_view dir, std::string_view name);
 // ".profile" gives "profile", "trail." and "readme" give nothing).
 std::string_view fileSuffix(std::string_view name);
 
+// The current directory as the file system's bytes; empty when it cannot be told.
+std::string currentDirectory();
+
+// path made absolute against the current directory; an absolute path, or one the current
+// directory cannot be told for, comes back as it is.
+std::string absolutePath(const std::string& path);
+
 } // namespace dresk

@@ -49,16 +49,6 @@ namespace {
 constexpr int kShowProgressAfterMs = 500;
 constexpr int kSlowListingMs = 300;
 
-std::string currentDirectoryBytes() {
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return pathBytes(QDir::currentPath());
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 bool isDirectory(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -100,11 +90,6 @@ std::string directoryOf(const std::string& path) {
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? std::string("/") : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -222,7 +207,9 @@ void Tmainform::addStatusNote(const QString& note) {
 void Tmainform::FormCreate() {
     loading_ = true;
     const auto loaded = qScopeGuard([this] { loading_ = false; });
-    const std::string startDirectory = currentDirectoryBytes();
+    std::string startDirectory = currentDirectory();
+    if (startDirectory.empty()) // a directory removed under us: what the toolkit knows of it
+        startDirectory = pathBytes(QDir::currentPath());
     const StartupRead read = readStartupSettings(startDirectory);
     settings_ = read.settings;
 
@@ -885,7 +872,7 @@ void Tmainform::showFiles(const std::vector<std::string>& paths) {
     std::size_t elsewhere = 0;
     for (const std::string& path : paths) {
         if (directoryOf(path) == dir)
-            names.push_back(nameOf(path));
+            names.emplace_back(fileNameOf(path));
         else
             ++elsewhere;
     }
