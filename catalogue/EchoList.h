@@ -24,6 +24,9 @@ public:
     std::size_t size() const { return index_.size(); }
     bool empty() const { return index_.empty(); }
     std::string_view operator[](std::size_t i) const;
+    // Every name back to back in the order the configuration declares them, without
+    // separators; operator[] gives views into it.
+    std::string_view bytes() const { return names_; }
 
     const std::vector<LoadProblem>& problems() const { return problems_; }
 

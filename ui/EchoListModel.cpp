@@ -27,15 +27,16 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
 
 EchoListModel::EchoListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void EchoListModel::setEchoes(std::shared_ptr<const EchoList> list, CodePages pages) {
+void EchoListModel::setEchoes(std::shared_ptr<const EchoSearch> echoes, CodePages pages) {
     beginResetModel();
-    list_ = std::move(list);
+    echoes_ = std::move(echoes);
     pages_ = std::move(pages);
     rows_.clear();
-    if (list_) {
-        rows_.reserve(list_->size());
-        for (std::size_t i = 0; i < list_->size(); ++i)
-            if (!isUueName((*list_)[i]))
+    if (echoes_) {
+        const EchoList& list = echoes_->list();
+        rows_.reserve(list.size());
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (!isUueName(list[i]))
                 rows_.push_back(static_cast<std::uint32_t>(i));
     }
     endResetModel();
@@ -50,7 +51,7 @@ int EchoListModel::rowCount(const QModelIndex& parent) const {
 }
 
 std::string_view EchoListModel::name(int row) const {
-    return (*list_)[rows_[static_cast<std::size_t>(row)]];
+    return echoes_->list()[rows_[static_cast<std::size_t>(row)]];
 }
 
 QString EchoListModel::text(int row) const {
@@ -112,17 +113,11 @@ std::vector<int> EchoListModel::rowsContaining(const QString& typed) const {
         return found;
     const std::optional<std::string> needle = pages_.utf8ToAnsi(typed.toStdString());
     if (needle && isAscii(*needle)) {
-        // A plain scan of the packed bytes: a keystroke over a million echoes stays quick.
-        std::string folded = *needle;
-        for (char& c : folded)
-            c = foldAscii(c);
-        const auto same = [](char x, char y) { return foldAscii(x) == y; };
-        for (std::size_t row = 0; row < rows_.size(); ++row) {
-            const std::string_view hay = name(int(row));
-            if (std::search(hay.begin(), hay.end(), folded.begin(), folded.end(), same) !=
-                hay.end())
+        // One pass over the packed bytes: a keystroke over a million echoes stays quick.
+        const EchoSearch::Hits hits = echoes_->containing(*needle);
+        for (std::size_t row = 0; row < rows_.size(); ++row)
+            if (hits[rows_[row]])
                 found.push_back(int(row));
-        }
         return found;
     }
     for (std::size_t row = 0; row < rows_.size(); ++row)

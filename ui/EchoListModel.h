@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/EchoList.h"
+#include "catalogue/EchoSearch.h"
 #include "hatch/CodePages.h"
 
 #include <QAbstractListModel>
@@ -23,7 +23,7 @@ public:
 
     explicit EchoListModel(QObject* parent = nullptr);
 
-    void setEchoes(std::shared_ptr<const EchoList> list, CodePages pages);
+    void setEchoes(std::shared_ptr<const EchoSearch> echoes, CodePages pages);
     void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -41,7 +41,7 @@ public:
     std::vector<int> rowsContaining(const QString& text) const;
 
 private:
-    std::shared_ptr<const EchoList> list_;
+    std::shared_ptr<const EchoSearch> echoes_;
     std::vector<std::uint32_t> rows_; // indices into the list of the names shown
     CodePages pages_ = CodePages::create({}, {});
 };

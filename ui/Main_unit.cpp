@@ -3,6 +3,7 @@
 #include "browse/FileMask.h"
 #include "browse/FileNames.h"
 #include "catalogue/EchoList.h"
+#include "catalogue/EchoSearch.h"
 #include "describe/OwnDescription.h"
 #include "hatch/SendWorkflow.h"
 #include "settings/SettingsFile.h"
@@ -240,12 +241,13 @@ void Tmainform::FormCreate() {
     if (!settings_.configPath.empty() && !settings_.processorPath.empty()) {
         // Read beside the window, which is shown at once and filled when the list comes.
         // Relative paths are resolved against the directory shown, as the processor will.
-        echoLoad_ = new QFutureWatcher<std::shared_ptr<const EchoList>>(this);
-        connect(echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoList>>::finished, this,
+        echoLoad_ = new QFutureWatcher<std::shared_ptr<const EchoSearch>>(this);
+        connect(echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoSearch>>::finished, this,
                 &Tmainform::echoesLoaded);
         echoLoad_->setFuture(QtConcurrent::run(
             &readers_, [config = settings_.configPath, base = pathBytes(shownDirectory())] {
-                return std::make_shared<const EchoList>(EchoList::load(config, base));
+                return std::make_shared<const EchoSearch>(
+                    std::make_shared<const EchoList>(EchoList::load(config, base)));
             }));
     }
 }
@@ -255,18 +257,18 @@ bool Tmainform::isLoading() const {
 }
 
 void Tmainform::echoesLoaded() {
-    const std::shared_ptr<const EchoList> list = echoLoad_->result();
+    const std::shared_ptr<const EchoSearch> echoes = echoLoad_->result();
     echoLoad_->deleteLater();
     echoLoad_ = nullptr;
     // The user may have typed an echo of their own meanwhile; it stays.
     const QString typed = ui_->fileecho->currentText();
-    echoSelector_->setEchoes(list, pages_);
+    echoSelector_->setEchoes(echoes, pages_);
     echoSelector_->selectPreferred(settings_.preferredEcho);
     if (!typed.isEmpty() && echoSelector_->selectedIndex() < 0)
         ui_->fileecho->setEditText(typed);
-    if (!list->problems().empty()) {
+    if (!echoes->list().problems().empty()) {
         QStringList notes;
-        for (const LoadProblem& problem : list->problems())
+        for (const LoadProblem& problem : echoes->list().problems())
             notes << QStringLiteral("%1 (%2)").arg(
                 pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
         loading_ = true; // one of the start-up's notes

@@ -25,7 +25,7 @@ class QProgressDialog;
 namespace dresk {
 
 class DirectoryTree;
-class EchoList;
+class EchoSearch;
 class EchoSelector;
 class FileList;
 class JournalWindow;
@@ -140,7 +140,7 @@ private:
     QThreadPool readers_;
     FileList* fileList_ = nullptr;
     EchoSelector* echoSelector_ = nullptr;
-    QFutureWatcher<std::shared_ptr<const EchoList>>* echoLoad_ = nullptr;
+    QFutureWatcher<std::shared_ptr<const EchoSearch>>* echoLoad_ = nullptr;
     QString slowListingNote_;
     QMenu* popup_ = nullptr;
     StartupSettings settings_;

@@ -23,9 +23,9 @@ protected:
         for (const std::string& name : names)
             config += "filearea " + name + " /srv\n";
         writeFile(dir.file("cfg"), config);
-        model.setEchoes(
-            std::make_shared<const EchoList>(EchoList::load(dir.file("cfg"), dir.str())),
-            CodePages::create(ansi, ansi));
+        model.setEchoes(std::make_shared<const EchoSearch>(std::make_shared<const EchoList>(
+                            EchoList::load(dir.file("cfg"), dir.str()))),
+                        CodePages::create(ansi, ansi));
     }
     TempDir dir;
     EchoListModel model;
