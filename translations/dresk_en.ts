@@ -264,6 +264,13 @@
     </message>
 </context>
 <context>
+    <name>dresk::EchoSelector</name>
+    <message>
+        <source>… и ещё %1 — введите название подробнее</source>
+        <translation>… and %1 more: type more of the name</translation>
+    </message>
+</context>
+<context>
     <name>dresk::FileList</name>
     <message>
         <source>Не удаётся прочитать каталог %1: %2</source>

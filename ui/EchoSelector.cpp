@@ -1,6 +1,6 @@
 #include "ui/EchoSelector.h"
 
-#include "catalogue/EchoList.h"
+#include "catalogue/EchoSearch.h"
 #include "ui/EchoListModel.h"
 
 #include <QAbstractProxyModel>
@@ -8,21 +8,35 @@
 #include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
+
+#include <algorithm>
+#include <vector>
 
 namespace dresk {
 
 // The entries offered while the user types: some rows of the selector's own model, so that
-// choosing one selects that very entry of the selector.
+// choosing one selects that very entry of the selector. The popup shows the first kShown of
+// them and, below, how many more there are: the toolkit's completer lays out and searches
+// every row it is given at every keystroke, which over the quarter of a million names that
+// one letter finds in a million took most of a tenth of a second; and nobody scrolls
+// through more than a few hundred suggestions rather than type another letter.
 class EchoSuggestions : public QAbstractProxyModel {
 public:
+    static constexpr std::size_t kShown = 1000;
+
     explicit EchoSuggestions(EchoListModel* source, QObject* parent) : QAbstractProxyModel(parent) {
         setSourceModel(source);
-        connect(source, &QAbstractItemModel::modelReset, this, [this] { setRows({}); });
+        connect(source, &QAbstractItemModel::modelReset, this, [this] { setRows({}, {}); });
     }
 
-    void setRows(std::vector<int> rows) {
+    // rows: every row of the source that matches; more: the note shown below the first
+    // kShown when there are more (%1: how many).
+    void setRows(std::vector<int> rows, const QString& more) {
         beginResetModel();
         rows_ = std::move(rows);
+        more_ = rows_.size() > kShown ? more.arg(QLocale().toString(qulonglong(rows_.size() - kShown)))
+                                      : QString();
         endResetModel();
     }
 
@@ -33,24 +47,42 @@ public:
     }
     QModelIndex parent(const QModelIndex&) const override { return {}; }
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+        if (parent.isValid())
+            return 0;
+        return static_cast<int>(std::min(rows_.size(), kShown)) + (more_.isEmpty() ? 0 : 1);
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : 1;
     }
     QModelIndex mapToSource(const QModelIndex& proxy) const override {
-        return proxy.isValid() ? sourceModel()->index(rows_[std::size_t(proxy.row())], 0)
-                               : QModelIndex();
+        return proxy.isValid() && isSuggestion(proxy.row())
+                   ? sourceModel()->index(rows_[std::size_t(proxy.row())], 0)
+                   : QModelIndex();
     }
     QModelIndex mapFromSource(const QModelIndex& source) const override {
         if (!source.isValid())
             return {};
-        const auto found = std::find(rows_.begin(), rows_.end(), source.row());
-        return found == rows_.end() ? QModelIndex() : index(int(found - rows_.begin()), 0);
+        const auto shownEnd = rows_.begin() + std::ptrdiff_t(std::min(rows_.size(), kShown));
+        const auto found = std::find(rows_.begin(), shownEnd, source.row());
+        return found == shownEnd ? QModelIndex() : index(int(found - rows_.begin()), 0);
+    }
+    // The note is not an entry: it cannot be chosen.
+    QVariant data(const QModelIndex& proxy, int role) const override {
+        if (proxy.isValid() && !isSuggestion(proxy.row()))
+            return role == Qt::DisplayRole ? QVariant(more_) : QVariant();
+        return QAbstractProxyModel::data(proxy, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& proxy) const override {
+        if (proxy.isValid() && !isSuggestion(proxy.row()))
+            return Qt::NoItemFlags;
+        return QAbstractProxyModel::flags(proxy);
     }
 
 private:
+    bool isSuggestion(int row) const { return std::size_t(row) < std::min(rows_.size(), kShown); }
+
     std::vector<int> rows_;
+    QString more_;
 };
 
 QString fromAnsi(const QByteArray& bytes, const CodePages& pages) {
@@ -83,9 +115,9 @@ EchoSelector::EchoSelector(QComboBox* combo)
     connect(combo_->lineEdit(), &QLineEdit::textEdited, this, &EchoSelector::offerEchoesContaining);
 }
 
-void EchoSelector::setEchoes(std::shared_ptr<const EchoList> list, const CodePages& pages) {
+void EchoSelector::setEchoes(std::shared_ptr<const EchoSearch> echoes, const CodePages& pages) {
     combo_->setUpdatesEnabled(false);
-    model_->setEchoes(std::move(list), pages);
+    model_->setEchoes(std::move(echoes), pages);
     combo_->setUpdatesEnabled(true);
 }
 
@@ -115,7 +147,8 @@ QString EchoSelector::text(int index) const {
 }
 
 void EchoSelector::offerEchoesContaining(const QString& typed) {
-    suggestions_->setRows(model_->rowsContaining(typed));
+    suggestions_->setRows(model_->rowsContaining(typed),
+                          tr("… и ещё %1 — введите название подробнее"));
     if (suggestions_->rowCount() > 0 && !typed.isEmpty())
         completer_->complete();
     else if (completer_->popup())

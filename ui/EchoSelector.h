@@ -14,7 +14,7 @@ class QModelIndex;
 
 namespace dresk {
 
-class EchoList;
+class EchoSearch;
 class EchoListModel;
 class EchoSuggestions;
 
@@ -22,15 +22,16 @@ class EchoSuggestions;
 // replacement characters, the original bytes being kept wherever they matter.
 QString fromAnsi(const QByteArray& bytes, const CodePages& pages);
 
-// The editable echo selector over the echo list. While the user types, it offers every echo
-// whose name contains the typed text anywhere, without regard to case.
+// The editable echo selector over the echo list. While the user types, it offers the echoes
+// whose names contain the typed text anywhere, without regard to case: the first thousand,
+// and below them how many more there are.
 class EchoSelector : public QObject {
     Q_OBJECT
 public:
     explicit EchoSelector(QComboBox* combo);
 
     // Shows the names of list that are not of the UUE. family, in list order.
-    void setEchoes(std::shared_ptr<const EchoList> list, const CodePages& pages);
+    void setEchoes(std::shared_ptr<const EchoSearch> echoes, const CodePages& pages);
     void clear();
 
     // Selects the first entry equal to preferred (bytes of the ANSI code page) without

@@ -196,6 +196,44 @@ TEST_F(MainWindow, TypeAheadOffersEchoesContainingTheTypedText) {
     EXPECT_EQ(echo->currentIndex(), echo->findText("fido.docs"));
 }
 
+TEST_F(MainWindow, TypeAheadShowsAThousandSuggestionsAndCountsTheRest) {
+    fs::create_directory(start.path() / "files");
+    std::string config;
+    for (int i = 0; i < 1003; ++i)
+        config += "filearea AREA." + std::to_string(10000 + i) + " /a\n";
+    writeFile(start.file("olvane.cfg"), config);
+    writeSettings("[path]\nconfig=" + start.file("olvane.cfg") +
+                  "\nkelto=/bin/true\nlast=" + start.file("files") + "\n");
+    startProgram();
+    auto* echo = widget<QComboBox>("fileecho");
+    echo->setFocus();
+    QCompleter* completer = echo->completer();
+    const QAbstractItemModel* shown = completer->completionModel();
+
+    QTest::keyClicks(echo->lineEdit(), "area");
+    ASSERT_EQ(shown->rowCount(), 1001);
+    EXPECT_EQ(shown->index(999, 0).data().toString(), "AREA.10999");
+    const QModelIndex note = shown->index(1000, 0);
+    EXPECT_EQ(note.data().toString(), "… и ещё 3 — введите название подробнее");
+    EXPECT_FALSE(note.flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(note.flags() & Qt::ItemIsSelectable);
+
+    // Clicking the note chooses nothing.
+    QAbstractItemView* popup = completer->popup();
+    ASSERT_TRUE(popup->isVisible());
+    popup->scrollToBottom();
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(popup->model()->index(1000, 0)).center());
+    EXPECT_EQ(echo->currentIndex(), -1);
+    EXPECT_EQ(echo->currentText(), "area");
+
+    // A closer text shows every match, without a note.
+    QTest::keyClicks(echo->lineEdit(), ".1100");
+    QStringList offered;
+    for (int row = 0; row < shown->rowCount(); ++row)
+        offered << shown->index(row, 0).data().toString();
+    EXPECT_EQ(offered, QStringList({"AREA.11000", "AREA.11001", "AREA.11002"}));
+}
+
 TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
     prepare();
     auto* window = windows->mainform.get();
