@@ -44,8 +44,22 @@ private:
 
 } // namespace
 
-DirectoryTree::DirectoryTree(QTreeView* view)
-    : QObject(view), view_(view), icons_(std::make_unique<FolderIconProvider>()) {
+DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
+    view_->setHeaderHidden(true);
+    view_->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+
+    // Directories are read in the background and their rows come in bit by bit; until the
+    // user takes over, each batch is a chance to open the way to the shown directory.
+    revealTimer_.setSingleShot(true);
+    revealTimer_.setInterval(0);
+    connect(&revealTimer_, &QTimer::timeout, this, &DirectoryTree::reveal);
+}
+
+void DirectoryTree::attachModel() {
+    if (model_ != nullptr)
+        return;
+    icons_ = std::make_unique<FolderIconProvider>();
     model_ = new QFileSystemModel(this);
     model_->setIconProvider(icons_.get());
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
@@ -69,14 +83,7 @@ DirectoryTree::DirectoryTree(QTreeView* view)
     connect(model_, &QAbstractItemModel::modelReset, this, changed);
     for (int column = 1; column < model_->columnCount(); ++column)
         view_->hideColumn(column);
-    view_->setHeaderHidden(true);
-    view_->installEventFilter(this);
 
-    // Directories are read in the background and their rows come in bit by bit; until the
-    // user takes over, each batch is a chance to open the way to the shown directory.
-    revealTimer_.setSingleShot(true);
-    revealTimer_.setInterval(0);
-    connect(&revealTimer_, &QTimer::timeout, this, &DirectoryTree::reveal);
     auto again = [this] {
         if (revealing_)
             revealTimer_.start();
@@ -108,6 +115,11 @@ DirectoryTree::DirectoryTree(QTreeView* view)
                     emit directoryChanged();
                 }
             });
+
+    applyDrive();
+    if (revealing_)
+        reveal();
+    emit ready();
 }
 
 // The model is a child of this object and goes after the provider it uses: let it go first.
@@ -119,13 +131,25 @@ bool DirectoryTree::eventFilter(QObject* watched, QEvent* event) {
     // A view scrolls only once it has its size.
     if (watched == view_ && event->type() == QEvent::Show && revealing_)
         revealTimer_.start();
+    // The tree is filled once the window has been painted: its model, watching the file
+    // system and looking up icons, would otherwise hold up the window's first appearance.
+    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_ == nullptr) {
+        view_->viewport()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &DirectoryTree::attachModel);
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void DirectoryTree::setDrive(const QString& root) {
     drive_ = root;
+    applyDrive();
+}
+
+void DirectoryTree::applyDrive() {
+    if (model_ == nullptr)
+        return;
     // The system root is shown as the top of the tree; another volume shows its folders.
-    view_->setRootIndex(root == QLatin1String("/") ? QModelIndex() : model_->index(root));
+    view_->setRootIndex(drive_ == QLatin1String("/") ? QModelIndex() : model_->index(drive_));
 }
 
 void DirectoryTree::setDirectory(const QString& dir) {
@@ -141,6 +165,8 @@ void DirectoryTree::setDirectory(const QString& dir) {
 }
 
 void DirectoryTree::reveal() {
+    if (model_ == nullptr)
+        return; // done when the model comes
     // Open every directory on the way down, select the shown one and bring it into view.
     for (QString way = directory_; way != drive_ && way.size() > 1;) {
         way = way.left(std::max<qsizetype>(1, way.lastIndexOf(QLatin1Char('/'))));

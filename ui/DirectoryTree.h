@@ -25,17 +25,25 @@ public:
     void setDirectory(const QString& dir);
     QString directory() const { return directory_; }
 
+    // Whether the tree shows the file system yet: it is filled after the window's first paint.
+    bool isReady() const { return model_ != nullptr; }
+
 signals:
     void directoryChanged();
+    void ready();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void attachModel();
+
 private:
     void reveal();
+    void applyDrive();
     QTreeView* view_;
     std::unique_ptr<QAbstractFileIconProvider> icons_;
-    QFileSystemModel* model_;
+    QFileSystemModel* model_ = nullptr;
     QString drive_;
     QString directory_;
     bool settingCurrent_ = false;

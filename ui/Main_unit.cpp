@@ -253,7 +253,7 @@ void Tmainform::FormCreate() {
 }
 
 bool Tmainform::isLoading() const {
-    return echoLoad_ != nullptr || fileList_->isLoading();
+    return echoLoad_ != nullptr || fileList_->isLoading() || !tree_->isReady();
 }
 
 void Tmainform::echoesLoaded() {

@@ -67,7 +67,8 @@ public:
 
     // True from a press of the send button until its outcome has been applied.
     bool isSending() const { return job_ != nullptr; }
-    // True while the echo list or a directory is being read.
+    // True while the echo list or a directory is being read, and until the directory tree
+    // is filled (after the first paint).
     bool isLoading() const;
 
     // The program is asked to end (the session ends, SIGTERM): a send under way is stopped
