@@ -4,6 +4,7 @@
 
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
+#include "ui/FileList.h"
 #include "ui/Main_unit.h"
 #include "ui/Messages.h"
 #include "ui/Options.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dresk {
@@ -145,6 +147,19 @@ void watchQuitSignals(Tmainform* mainform) {
 }
 
 } // namespace
+
+void readRememberedDirectoryAhead() {
+    try {
+        const std::string start = currentDirectory();
+        const std::string last = SettingsFile::inDirectory(start).read("path", "last");
+        struct stat st {};
+        if (!last.empty() && last.front() == '/' && ::stat(last.c_str(), &st) == 0 &&
+            S_ISDIR(st.st_mode))
+            FileList::readAhead(last);
+    } catch (const std::exception&) {
+        // The start-up reads the settings again and tells what is wrong.
+    }
+}
 
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {

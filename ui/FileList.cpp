@@ -10,7 +10,10 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QtConcurrent/QtConcurrentRun>
+#include <clocale>
 #include <cstring>
+#include <locale.h>
+#include <utility>
 #include <unordered_set>
 
 namespace dresk {
@@ -20,6 +23,49 @@ struct FileList::Listing {
     std::vector<std::string> names;
     int error = 0; // errno of a directory that could not be read
 };
+
+FileList::Listing FileList::list(const std::string& dir, const std::string& mask) {
+    Listing listing;
+    listing.directory = dir;
+    try {
+        listing.names = listDirectory(dir, FileMask(mask));
+    } catch (const ListingError& error) {
+        listing.error = error.error();
+    }
+    return listing;
+}
+
+struct FileList::ReadAhead {
+    static constexpr const char* kMask = "*.*";
+    QThreadPool pool;
+    std::string directory;
+    QFuture<Listing> listing;
+    bool pending = false; // started and not yet taken over
+};
+
+FileList::ReadAhead& FileList::readingAhead() {
+    static ReadAhead ahead;
+    return ahead;
+}
+
+void FileList::readAhead(const std::string& dir) {
+    ReadAhead& ahead = readingAhead();
+    ahead.directory = dir;
+    ahead.listing = QtConcurrent::run(&ahead.pool, [dir] {
+        // This may run before the toolkit has set the program's locale, and while it does:
+        // the names are folded under a locale of this thread's own, made from the
+        // environment as the toolkit makes the program's.
+        const locale_t own = ::newlocale(LC_ALL_MASK, "", locale_t(nullptr));
+        if (own == locale_t(nullptr))
+            return list(dir, ReadAhead::kMask);
+        const locale_t before = ::uselocale(own);
+        Listing listing = list(dir, ReadAhead::kMask);
+        ::uselocale(before);
+        ::freelocale(own);
+        return listing;
+    });
+    ahead.pending = true;
+}
 
 FileList::FileList(QListView* view) : QObject(view), view_(view), model_(new FileListModel(view)) {
     view_->setModel(model_);
@@ -60,7 +106,9 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 if (generation != generation_)
                     return;
                 settled_ = generation;
-                const Listing listing = watcher->result();
+                // Taken, not copied: a copy of a hundred thousand names costs the window's
+                // thread tens of milliseconds.
+                Listing listing = watcher->future().takeResult();
                 if (listing.error != 0) {
                     pendingSelect_ = false;
                     requested_ = directory_; // the list goes on with what it shows
@@ -71,25 +119,22 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                                  QString::fromLocal8Bit(std::strerror(listing.error))));
                     return;
                 }
-                apply(listing, keepSelected, keepCurrent);
+                apply(std::move(listing), keepSelected, keepCurrent);
                 emit loaded();
             });
-    watcher->setFuture(QtConcurrent::run(&pool_, [dir, mask = mask_] {
-        Listing listing;
-        listing.directory = dir;
-        try {
-            listing.names = listDirectory(dir, FileMask(mask));
-        } catch (const ListingError& error) {
-            listing.error = error.error();
-        }
-        return listing;
-    }));
+    ReadAhead& ahead = readingAhead();
+    if (ahead.pending && dir == ahead.directory && mask_ == ReadAhead::kMask) {
+        ahead.pending = false;
+        watcher->setFuture(std::exchange(ahead.listing, QFuture<Listing>()));
+        return;
+    }
+    watcher->setFuture(QtConcurrent::run(&pool_, [dir, mask = mask_] { return list(dir, mask); }));
 }
 
-void FileList::apply(const Listing& listing, const std::vector<std::string>& keepSelected,
+void FileList::apply(Listing&& listing, const std::vector<std::string>& keepSelected,
                      const std::string& keepCurrent) {
-    directory_ = listing.directory;
-    model_->setNames(listing.names);
+    directory_ = std::move(listing.directory);
+    model_->setNames(std::move(listing.names));
     if (pendingSelect_) {
         pendingSelect_ = false;
         selectNames(pendingNames_);
