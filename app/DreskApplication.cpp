@@ -106,10 +106,17 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
 
 Windows::Windows() {
     mainform = std::make_unique<Tmainform>();
-    optionsform =
-        std::make_unique<Toptionsform>(mainform->startupSettings().startDirectory, mainform.get());
-    aboutform = std::make_unique<Taboutform>(mainform.get());
-    mainform->setDialogs(optionsform.get(), aboutform.get());
+    // The dialogs are made, in their order, as soon as the main window has first been painted:
+    // no one can open them sooner, and the window is seen a few milliseconds earlier.
+    QObject::connect(
+        mainform.get(), &Tmainform::firstPainted, mainform.get(),
+        [this] {
+            optionsform = std::make_unique<Toptionsform>(
+                mainform->startupSettings().startDirectory, mainform.get());
+            aboutform = std::make_unique<Taboutform>(mainform.get());
+            mainform->setDialogs(optionsform.get(), aboutform.get());
+        },
+        Qt::SingleShotConnection);
 }
 
 // The dialogs are children of the main window and, declared after it, go before it: the

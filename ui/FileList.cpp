@@ -95,6 +95,7 @@ void FileList::reread() {
 
 void FileList::load(const std::string& dir, std::vector<std::string> keepSelected,
                     std::string keepCurrent) {
+    const bool keeping = !keepSelected.empty() || !keepCurrent.empty();
     const unsigned generation = ++generation_;
     requested_ = dir;
     auto* watcher = new QFutureWatcher<Listing>(this);
@@ -123,7 +124,7 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 emit loaded();
             });
     ReadAhead& ahead = readingAhead();
-    if (ahead.pending && dir == ahead.directory && mask_ == ReadAhead::kMask) {
+    if (ahead.pending && dir == ahead.directory && mask_ == ReadAhead::kMask && !keeping) {
         ahead.pending = false;
         watcher->setFuture(std::exchange(ahead.listing, QFuture<Listing>()));
         return;

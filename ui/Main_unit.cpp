@@ -253,7 +253,8 @@ void Tmainform::FormCreate() {
 }
 
 bool Tmainform::isLoading() const {
-    return echoLoad_ != nullptr || fileList_->isLoading() || !tree_->isReady();
+    return echoLoad_ != nullptr || fileList_->isLoading() || !tree_->isReady() ||
+           optionsform_ == nullptr;
 }
 
 void Tmainform::echoesLoaded() {
@@ -338,6 +339,14 @@ void Tmainform::FormClose() {
     const std::string shown =
         fileList_->directory().empty() ? pathBytes(shownDirectory()) : fileList_->directory();
     SettingsFile::inDirectory(settings_.startDirectory).write("path", "last", shown);
+}
+
+bool Tmainform::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QMetaObject::invokeMethod(this, &Tmainform::firstPainted, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(event);
 }
 
 void Tmainform::closeEvent(QCloseEvent* event) {

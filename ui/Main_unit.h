@@ -68,7 +68,7 @@ public:
     // True from a press of the send button until its outcome has been applied.
     bool isSending() const { return job_ != nullptr; }
     // True while the echo list or a directory is being read, and until the directory tree
-    // is filled (after the first paint).
+    // is filled and the dialogs are made (after the first paint).
     bool isLoading() const;
 
     // The program is asked to end (the session ends, SIGTERM): a send under way is stopped
@@ -78,8 +78,11 @@ public:
 signals:
     // A send's outcome has been applied to the window.
     void sendFinished();
+    // The window has been painted for the first time (told once, after that paint).
+    void firstPainted();
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -151,6 +154,7 @@ private:
     QString lastMask_ = QStringLiteral("*.zip;*.rar");
     QStringList startupNotes_;
     bool loading_ = false;
+    bool painted_ = false; // the window has been painted once
     bool startupListing_ = false; // the remembered directory is being read
     QPointer<JournalWindow> journalform_;
     Toptionsform* optionsform_ = nullptr;
