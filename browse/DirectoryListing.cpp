@@ -104,20 +104,23 @@ struct DirectoryCloser {
     void operator()(DIR* handle) const { ::closedir(handle); }
 };
 
-// Calls take(name, room) for every entry of dir that is not a directory, in the order the
-// file system gives them; room is what the directory's size suggests its entries number.
-template <typename Take> void readEntries(const std::string& dir, Take&& take) {
+} // namespace
+
+std::vector<std::string> listDirectory(const std::string& dir, const FileMask& mask) {
     const std::unique_ptr<DIR, DirectoryCloser> handle(::opendir(dir.c_str()));
     if (!handle)
         throw ListingError(dir, errno);
+    SortedNames names(mask.folding());
     // Room for the names at once, from what the directory's size suggests: growing the
     // buffers as the names come copied each of them several times over, a tenth of the time
     // of a large listing. Room not used is never touched, and costs no memory.
-    std::size_t room = 0;
     struct stat self {};
-    if (::fstat(::dirfd(handle.get()), &self) == 0 && self.st_size > 0)
-        room = static_cast<std::size_t>(self.st_size);
-    bool first = true;
+    if (::fstat(::dirfd(handle.get()), &self) == 0 && self.st_size > 0) {
+        constexpr std::size_t kMostExpected = std::size_t{1} << 22;
+        const auto size = static_cast<std::size_t>(self.st_size);
+        names.reserve(std::min(size / 24 + 16, kMostExpected), std::min(size, kMostExpected * 32));
+    }
+    const FileMask* const filter = mask.matchesEverything() ? nullptr : &mask;
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(handle.get());
@@ -132,45 +135,16 @@ template <typename Take> void readEntries(const std::string& dir, Take&& take) {
             directory =
                 ::fstatat(::dirfd(handle.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
         }
-        if (!directory) {
-            take(std::string_view(entry->d_name), first ? room : 0);
-            first = false;
-        }
+        if (!directory)
+            names.add(std::string_view(entry->d_name), filter);
     }
-}
-
-constexpr std::size_t kMostExpected = std::size_t{1} << 22;
-
-} // namespace
-
-std::vector<std::string> listDirectory(const std::string& dir, const FileMask& mask) {
-    SortedNames names(mask.folding());
-    const FileMask* const filter = mask.matchesEverything() ? nullptr : &mask;
-    readEntries(dir, [&](std::string_view name, std::size_t room) {
-        if (room > 0)
-            names.reserve(std::min(room / 24 + 16, kMostExpected), std::min(room, kMostExpected * 32));
-        names.add(name, filter);
-    });
     return names.take();
-}
-
-std::vector<std::string> readDirectoryNames(const std::string& dir) {
-    std::vector<std::string> names;
-    readEntries(dir, [&](std::string_view name, std::size_t room) {
-        if (room > 0)
-            names.reserve(std::min(room / 24 + 16, kMostExpected));
-        names.emplace_back(name);
-    });
-    return names;
 }
 
 void sortNames(std::vector<std::string>& names) {
     const NameFolding folding;
     SortedNames sorted(folding);
-    std::size_t bytes = 0;
-    for (const std::string& name : names)
-        bytes += name.size();
-    sorted.reserve(names.size(), bytes + bytes / 4);
+    sorted.reserve(names.size());
     for (std::string& name : names)
         sorted.add(std::move(name), nullptr);
     names = sorted.take();

@@ -27,10 +27,6 @@ private:
 // would look complete.
 std::vector<std::string> listDirectory(const std::string& dir, const FileMask& mask);
 
-// The names of every entry of dir that is not a directory, as listDirectory takes them, in the
-// order the file system gives them: with sortNames, listDirectory in two steps.
-std::vector<std::string> readDirectoryNames(const std::string& dir);
-
 // Puts names in the order of the file list: by their folded names (NameFolding under the
 // current LC_CTYPE) compared character by character, a name before its continuations;
 // names that fold alike by their bytes, unsigned ("README" before "readme").

@@ -10,12 +10,9 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QtConcurrent/QtConcurrentRun>
-#include <chrono>
 #include <clocale>
-#include <condition_variable>
 #include <cstring>
 #include <locale.h>
-#include <mutex>
 #include <utility>
 #include <unordered_set>
 
@@ -40,18 +37,10 @@ FileList::Listing FileList::list(const std::string& dir, const std::string& mask
 
 struct FileList::ReadAhead {
     static constexpr const char* kMask = "*.*";
-    // How long the reading waits, its names read, for the window to be shown before it
-    // sorts them.
-    static constexpr auto kPatience = std::chrono::milliseconds(300);
+    QThreadPool pool;
     std::string directory;
     QFuture<Listing> listing;
     bool pending = false; // started and not yet taken over
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool shown = false;
-    // Last, so that it goes first: it waits for a reading still under way, which uses the
-    // members above.
-    QThreadPool pool;
 };
 
 FileList::ReadAhead& FileList::readingAhead() {
@@ -62,43 +51,20 @@ FileList::ReadAhead& FileList::readingAhead() {
 void FileList::readAhead(const std::string& dir) {
     ReadAhead& ahead = readingAhead();
     ahead.directory = dir;
-    ahead.listing = QtConcurrent::run(&ahead.pool, [dir, &ahead] {
+    ahead.listing = QtConcurrent::run(&ahead.pool, [dir] {
         // This may run before the toolkit has set the program's locale, and while it does:
         // the names are folded under a locale of this thread's own, made from the
         // environment as the toolkit makes the program's.
         const locale_t own = ::newlocale(LC_ALL_MASK, "", locale_t(nullptr));
-        const locale_t before = own != locale_t(nullptr) ? ::uselocale(own) : locale_t(nullptr);
-        Listing listing;
-        listing.directory = dir;
-        try {
-            // The directory is read while the windows are made; the names are sorted once
-            // the window is up, so that folding and sorting them, a third of the work, does
-            // not hold up its first paint (the kernel's part of the reading barely does).
-            listing.names = readDirectoryNames(dir);
-            {
-                std::unique_lock lock(ahead.mutex);
-                ahead.changed.wait_for(lock, ReadAhead::kPatience, [&ahead] { return ahead.shown; });
-            }
-            sortNames(listing.names);
-        } catch (const ListingError& error) {
-            listing.error = error.error();
-        }
-        if (own != locale_t(nullptr)) {
-            ::uselocale(before);
-            ::freelocale(own);
-        }
+        if (own == locale_t(nullptr))
+            return list(dir, ReadAhead::kMask);
+        const locale_t before = ::uselocale(own);
+        Listing listing = list(dir, ReadAhead::kMask);
+        ::uselocale(before);
+        ::freelocale(own);
         return listing;
     });
     ahead.pending = true;
-}
-
-void FileList::windowShown() {
-    ReadAhead& ahead = readingAhead();
-    {
-        const std::lock_guard lock(ahead.mutex);
-        ahead.shown = true;
-    }
-    ahead.changed.notify_all();
 }
 
 FileList::FileList(QListView* view) : QObject(view), view_(view), model_(new FileListModel(view)) {

@@ -33,9 +33,6 @@ public:
     // remembered from the last run is read while the program's windows are being made. The
     // first list asked to show dir with the mask "*.*" takes that reading over.
     static void readAhead(const std::string& dir);
-    // The main window has been shown: a reading ahead may go on to sort its names (it does
-    // after a short while in any case).
-    static void windowShown();
     // The directory shown.
     const std::string& directory() const { return directory_; }
     bool isLoading() const { return settled_ != generation_; }

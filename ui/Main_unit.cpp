@@ -129,7 +129,6 @@ Tmainform::Tmainform(QWidget* parent)
                    QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
 
     connectHandlers();
-    connect(this, &Tmainform::firstPainted, this, [] { FileList::windowShown(); });
     guarded(this, [this] {
         // Like any file browser, the tree starts in the directory the program was started in.
         const QString start = QDir::currentPath();

@@ -37,11 +37,6 @@ TEST_F(DirectoryListingTest, ListsAllButDirectoriesByteForByteInOrder) {
         "README",  "readme", "to-file", "Отчёт.txt", test::kPrivetCp866 + ".ZIP"};
     EXPECT_EQ(listDirectory(dir.str(), FileMask("*.*")), expected);
     EXPECT_EQ(listDirectory(dir.str() + "/", FileMask("*")), expected);
-
-    // In two steps: the same names, then the same order.
-    std::vector<std::string> names = readDirectoryNames(dir.str());
-    sortNames(names);
-    EXPECT_EQ(names, expected);
 }
 
 TEST_F(DirectoryListingTest, KeepsOnlyWhatTheMaskAdmits) {
@@ -74,18 +69,13 @@ protected:
 TEST_P(UnreadableDirectoryTest, ThrowsWithThePathAndErrno) {
     test::writeFile(dir.file("plain"), "");
     const std::string path = dir.file(GetParam().relative);
-    for (const bool sorted : {true, false}) {
-        try {
-            if (sorted)
-                listDirectory(path, FileMask("*.*"));
-            else
-                readDirectoryNames(path);
-            FAIL() << "listed " << path;
-        } catch (const ListingError& error) {
-            EXPECT_EQ(error.error(), GetParam().error);
-            EXPECT_EQ(error.path(), path);
-            EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
-        }
+    try {
+        listDirectory(path, FileMask("*.*"));
+        FAIL() << "listed " << path;
+    } catch (const ListingError& error) {
+        EXPECT_EQ(error.error(), GetParam().error);
+        EXPECT_EQ(error.path(), path);
+        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
 }
 

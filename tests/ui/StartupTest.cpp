@@ -128,7 +128,6 @@ TEST_F(Startup, ADirectoryReadAheadShowsWhatTheListWouldRead) {
         std::string ahead, dir, mask;
         std::vector<std::string> shown;
     };
-    FileList::windowShown(); // a reading ahead sorts its names once a window is up
     const Case cases[] = {
         {"the directory read ahead", a.str(), a.str(), "*.*", everyFileOfA},
         {"another directory", b.str(), a.str(), "*.*", everyFileOfA},
