@@ -28,10 +28,9 @@ class SortedNames {
 public:
     explicit SortedNames(const NameFolding& folding) : folding_(folding) {}
 
-    void reserve(std::size_t count, std::size_t keyBytes = 0) {
+    void reserve(std::size_t count) {
         names_.reserve(count);
         records_.reserve(count);
-        keys_.reserve(keyBytes);
     }
 
     // Keeps name unless mask is given and refuses it.
@@ -111,15 +110,6 @@ std::vector<std::string> listDirectory(const std::string& dir, const FileMask& m
     if (!handle)
         throw ListingError(dir, errno);
     SortedNames names(mask.folding());
-    // Room for the names at once, from what the directory's size suggests: growing the
-    // buffers as the names come copied each of them several times over, a tenth of the time
-    // of a large listing. Room not used is never touched, and costs no memory.
-    struct stat self {};
-    if (::fstat(::dirfd(handle.get()), &self) == 0 && self.st_size > 0) {
-        constexpr std::size_t kMostExpected = std::size_t{1} << 22;
-        const auto size = static_cast<std::size_t>(self.st_size);
-        names.reserve(std::min(size / 24 + 16, kMostExpected), std::min(size, kMostExpected * 32));
-    }
     const FileMask* const filter = mask.matchesEverything() ? nullptr : &mask;
     for (;;) {
         errno = 0;
