@@ -14,7 +14,9 @@
 //   the suggestions for it shown, or nothing); one key is typed with QTest::keyClick, and the
 //   time runs until the suggestions' popup is shown on the display with the new rows and has
 //   been painted. One keystroke an iteration: run with repetitions, the median is the figure.
-// - BM_RowsContaining/<case>: the echo list model's scan for the same text alone.
+//   Counter rows: the popup's rows (at most a thousand suggestions and the note below them).
+// - BM_RowsContaining/<case>: the echo list model's scan for the same text alone; counter
+//   rows: every match.
 // - BM_FoldedScan/<case>: for comparison, memmem over a folded copy of the names (see there).
 #include "app/DreskApplication.h"
 #include "bench/support/IdleMoment.h"
