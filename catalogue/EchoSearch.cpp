@@ -10,25 +10,26 @@ namespace dresk {
 
 namespace {
 
-constexpr std::array<unsigned char, 256> kFold = [] {
-    std::array<unsigned char, 256> table{};
+constexpr EchoSearch::Folding kAscii = [] {
+    EchoSearch::Folding table{};
     for (std::size_t c = 0; c < table.size(); ++c)
         table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return table;
 }();
 
 // Whether the name of length bytes at name holds folded (already folded, not empty).
-bool holds(const unsigned char* name, std::size_t length, const std::string& folded) {
+bool holds(const unsigned char* name, std::size_t length, const std::string& folded,
+           const EchoSearch::Folding& fold) {
     const std::size_t width = folded.size();
     if (length < width)
         return false;
     const auto first = static_cast<unsigned char>(folded[0]);
     const std::size_t last = length - width;
     for (std::size_t at = 0; at <= last; ++at) {
-        if (kFold[name[at]] != first)
+        if (fold[name[at]] != first)
             continue;
         std::size_t k = 1;
-        while (k < width && kFold[name[at + k]] == static_cast<unsigned char>(folded[k]))
+        while (k < width && fold[name[at + k]] == static_cast<unsigned char>(folded[k]))
             ++k;
         if (k == width)
             return true;
@@ -73,7 +74,11 @@ EchoSearch::EchoSearch(std::shared_ptr<const EchoList> list) : list_(std::move(l
     }
 }
 
-EchoSearch::Hits EchoSearch::containing(std::string_view needle) const {
+const EchoSearch::Folding& EchoSearch::asciiFolding() {
+    return kAscii;
+}
+
+EchoSearch::Hits EchoSearch::containing(std::string_view needle, const Folding& fold) const {
     Hits hits;
     const std::size_t count = indexAt_.size();
     hits.words_.resize(count / 64 + 1);
@@ -81,14 +86,14 @@ EchoSearch::Hits EchoSearch::containing(std::string_view needle) const {
         return hits;
     std::string folded(needle);
     for (char& c : folded)
-        c = static_cast<char>(kFold[static_cast<unsigned char>(c)]);
+        c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
 
     const auto* at = reinterpret_cast<const unsigned char*>(list_->bytes().data());
     for (std::size_t k = 0; k < count; ++k) {
         std::size_t length = lengthAt_[k];
         if (length == kLong)
             length = (*list_)[indexAt_[k]].size();
-        if (holds(at, length, folded)) {
+        if (holds(at, length, folded, fold)) {
             const std::uint32_t index = indexAt_[k];
             hits.words_[index / 64] |= std::uint64_t{1} << (index % 64);
         }

@@ -2,6 +2,7 @@
 
 #include "catalogue/EchoList.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,8 +22,13 @@ public:
 
     const EchoList& list() const { return *list_; }
 
-    // One bit per index of the list, set for the names that contain needle anywhere,
-    // letters A-Z and a-z alike; other bytes must be equal. needle must not be empty.
+    // How bytes compare: fold[b] for byte b, the same for the two cases of a letter.
+    using Folding = std::array<unsigned char, 256>;
+    // A-Z as a-z, every other byte as itself.
+    static const Folding& asciiFolding();
+
+    // One bit per index of the list, set for the names that contain needle anywhere, bytes
+    // compared as fold gives them. needle must not be empty.
     class Hits {
     public:
         bool operator[](std::size_t index) const {
@@ -33,7 +39,7 @@ public:
         friend class EchoSearch;
         std::vector<std::uint64_t> words_;
     };
-    Hits containing(std::string_view needle) const;
+    Hits containing(std::string_view needle, const Folding& fold = asciiFolding()) const;
 
 private:
     std::shared_ptr<const EchoList> list_;

@@ -1,8 +1,10 @@
 #include "ui/EchoListModel.h"
 
 #include <QByteArray>
+#include <QString>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace dresk {
 
@@ -23,6 +25,32 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
            });
 }
 
+// How the names' bytes compare without regard to case when the ANSI code page has one byte a
+// character: each byte as the toolkit folds its character (QChar::toCaseFolded), where the
+// folded character is a byte of the same code page. None for a code page of several bytes a
+// character, such as UTF-8: there a typed text of other letters than ASCII is looked for in
+// the decoded names.
+std::optional<EchoSearch::Folding> byteFolding(const CodePages& pages) {
+    EchoSearch::Folding fold = EchoSearch::asciiFolding();
+    bool singleBytes = false;
+    for (int byte = 0x80; byte < 0x100; ++byte) {
+        const std::optional<std::string> utf8 = pages.ansiToUtf8(std::string(1, char(byte)));
+        if (!utf8)
+            continue;
+        const QString text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
+        if (text.size() != 1 || text[0] == QChar::ReplacementCharacter)
+            continue;
+        singleBytes = true;
+        const std::optional<std::string> folded =
+            pages.utf8ToAnsi(QString(text[0].toCaseFolded()).toStdString());
+        if (folded && folded->size() == 1)
+            fold[std::size_t(byte)] = static_cast<unsigned char>((*folded)[0]);
+    }
+    if (!singleBytes)
+        return std::nullopt;
+    return fold;
+}
+
 } // namespace
 
 EchoListModel::EchoListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -31,6 +59,7 @@ void EchoListModel::setEchoes(std::shared_ptr<const EchoSearch> echoes, CodePage
     beginResetModel();
     echoes_ = std::move(echoes);
     pages_ = std::move(pages);
+    byteFolding_.reset(); // made when a text beyond ASCII is first looked for
     rows_.clear();
     if (echoes_) {
         const EchoList& list = echoes_->list();
@@ -109,12 +138,21 @@ int EchoListModel::findIgnoringCase(std::string_view wanted) const {
 
 std::vector<int> EchoListModel::rowsContaining(const QString& typed) const {
     std::vector<int> found;
-    if (typed.isEmpty())
+    if (typed.isEmpty() || !echoes_)
         return found;
     const std::optional<std::string> needle = pages_.utf8ToAnsi(typed.toStdString());
+    const EchoSearch::Folding* fold = nullptr;
     if (needle && isAscii(*needle)) {
+        fold = &EchoSearch::asciiFolding();
+    } else if (needle) {
+        if (!byteFolding_)
+            byteFolding_ = byteFolding(pages_);
+        if (*byteFolding_)
+            fold = &**byteFolding_;
+    }
+    if (fold != nullptr) {
         // One pass over the packed bytes: a keystroke over a million echoes stays quick.
-        const EchoSearch::Hits hits = echoes_->containing(*needle);
+        const EchoSearch::Hits hits = echoes_->containing(*needle, *fold);
         for (std::size_t row = 0; row < rows_.size(); ++row)
             if (hits[rows_[row]])
                 found.push_back(int(row));

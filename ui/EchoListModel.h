@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ private:
     std::shared_ptr<const EchoSearch> echoes_;
     std::vector<std::uint32_t> rows_; // indices into the list of the names shown
     CodePages pages_ = CodePages::create({}, {});
+    // How names compare without regard to case, byte by byte, for a code page of one byte a
+    // character (none for another); made on first need.
+    mutable std::optional<std::optional<EchoSearch::Folding>> byteFolding_;
 };
 
 } // namespace dresk

@@ -54,6 +54,43 @@ TEST_F(EchoListModelTest, FindsTypedTextAnywhereWithoutRegardToCase) {
     }
 }
 
+TEST_F(EchoListModelTest, NoListYetOffersNothing) {
+    // Typed before the list has come, or with no configuration at all.
+    EXPECT_TRUE(model.rowsContaining("a").empty());
+    EXPECT_TRUE(model.rowsContaining(QStringLiteral("ф")).empty());
+    load({"R50.SOFT"});
+    model.clear();
+    EXPECT_TRUE(model.rowsContaining("soft").empty());
+}
+
+// Letters beyond ASCII are compared byte by byte in a code page of one byte a character, as
+// the toolkit compares the decoded texts; in UTF-8, the decoded texts are compared.
+TEST_F(EchoListModelTest, TypedCyrillicIsFoundAsTheToolkitFindsIt) {
+    const auto utf8 = [](const char* text) { return std::string(text); };
+    const std::vector<std::string> names = {
+        utf8("ФАЙЛЫ.НОВЫЕ"), utf8("файлы.старые"), utf8("Ёлка.Ель"), utf8("ёжик"),
+        "R50.SOFT",          utf8("Smeš.Éclair"),  utf8("МИР.mir"),  utf8("пиво.Пиво")};
+    const char* typed[] = {"файл", "ФАЙЛ", "ый.н", "ё", "ЁЛ", "е", "ИР.M", "пиво", "Ь", "soft"};
+    for (const char* page : {"CP1251", "KOI8-R", "CP866", "UTF-8"}) {
+        SCOPED_TRACE(page);
+        const CodePages pages = CodePages::create(page, page);
+        std::vector<std::string> encoded;
+        for (const std::string& name : names)
+            if (auto bytes = pages.utf8ToAnsi(name))
+                encoded.push_back(*bytes);
+        load(encoded, page);
+        ASSERT_GT(model.rowCount(), 5);
+        for (const char* text : typed) {
+            const QString needle = QString::fromUtf8(text);
+            std::vector<int> expected;
+            for (int row = 0; row < model.rowCount(); ++row)
+                if (model.text(row).contains(needle, Qt::CaseInsensitive))
+                    expected.push_back(row);
+            EXPECT_EQ(model.rowsContaining(needle), expected) << text;
+        }
+    }
+}
+
 TEST_F(EchoListModelTest, CyrillicNamesInTheAnsiCodePage) {
     load({"R50." + kPrivetCp1251, "R50.SOFT"}, "CP1251");
     ASSERT_EQ(model.rowCount(), 2);
