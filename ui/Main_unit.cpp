@@ -244,11 +244,19 @@ void Tmainform::FormCreate() {
         echoLoad_ = new QFutureWatcher<std::shared_ptr<const EchoSearch>>(this);
         connect(echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoSearch>>::finished, this,
                 &Tmainform::echoesLoaded);
-        echoLoad_->setFuture(QtConcurrent::run(
-            &readers_, [config = settings_.configPath, base = pathBytes(shownDirectory())] {
+        auto start = [this, config = settings_.configPath, base = pathBytes(shownDirectory())] {
+            echoLoad_->setFuture(QtConcurrent::run(&readers_, [config, base] {
                 return std::make_shared<const EchoSearch>(
                     std::make_shared<const EchoList>(EchoList::load(config, base)));
             }));
+        };
+        // Once the window has been painted: a configuration of a million lines takes a
+        // processor for a third of a second, which the window's first appearance must not
+        // share; a small one is read in a moment either way.
+        if (painted_)
+            start();
+        else
+            connect(this, &Tmainform::firstPainted, this, start, Qt::SingleShotConnection);
     }
 }
 
