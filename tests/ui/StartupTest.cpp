@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sched.h>
 #include <unistd.h>
 
 namespace dresk::test {
@@ -134,6 +135,8 @@ TEST_F(Startup, ADirectoryReadAheadShowsWhatTheListWouldRead) {
         {"a mask", a.str(), a.str(), "*.zip", zipsOfA},
         {"read ahead, then another asked for", a.str(), b.str(), "*.*", {"only-in-b.zip"}},
     };
+    cpu_set_t before;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
     for (const Case& c : cases) {
         // As before the toolkit is set up, until the reading ahead has been taken over.
         std::setlocale(LC_ALL, "C");
@@ -144,6 +147,16 @@ TEST_F(Startup, ADirectoryReadAheadShowsWhatTheListWouldRead) {
         const std::vector<std::string> shown = read(c.dir, c.mask);
         std::setlocale(LC_ALL, "");
         EXPECT_EQ(shown, c.shown) << c.title;
+    }
+    // While it reads, the reading and the thread that asked for it keep to processors of
+    // their own; once it is done, no thread is left kept to any.
+    std::filesystem::path tasks("/proc/self/task");
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        cpu_set_t now;
+        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        if (::sched_getaffinity(tid, sizeof now, &now) == 0) {
+            EXPECT_TRUE(CPU_EQUAL(&now, &before)) << "thread " << tid;
+        }
     }
 
     // At start-up, from the settings file.
