@@ -19,6 +19,7 @@
 #include <mutex>
 #include <sched.h>
 #include <sys/types.h>
+#include <unistd.h>
 #include <utility>
 #include <unordered_set>
 
@@ -78,8 +79,8 @@ public:
     // Nothing when the reading is over already.
     void keepCallerToItsOwn() {
         const std::lock_guard lock(mutex_);
-        if (active_ && !ended_)
-            ::sched_setaffinity(0, sizeof mine_, &mine_);
+        if (active_ && !ended_ && ::sched_setaffinity(0, sizeof mine_, &mine_) == 0)
+            caller_ = ::gettid();
     }
 
     // For the reading's thread, at its start.
@@ -96,8 +97,11 @@ public:
         if (!active_)
             return;
         DIR* const tasks = ::opendir("/proc/self/task");
-        if (tasks == nullptr)
+        if (tasks == nullptr) {
+            if (caller_ != 0)
+                ::sched_setaffinity(caller_, sizeof all_, &all_);
             return;
+        }
         while (const dirent* task = ::readdir(tasks)) {
             char* last = nullptr;
             const long tid = std::strtol(task->d_name, &last, 10);
@@ -114,6 +118,7 @@ private:
     bool active_ = false;
     std::mutex mutex_;
     bool ended_ = false;
+    pid_t caller_ = 0; // kept to mine_
 };
 
 } // namespace
