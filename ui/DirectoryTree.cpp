@@ -47,7 +47,6 @@ private:
 DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
     view_->setHeaderHidden(true);
     view_->installEventFilter(this);
-    view_->viewport()->installEventFilter(this);
 
     // Directories are read in the background and their rows come in bit by bit; until the
     // user takes over, each batch is a chance to open the way to the shown directory.
@@ -56,7 +55,7 @@ DirectoryTree::DirectoryTree(QTreeView* view) : QObject(view), view_(view) {
     connect(&revealTimer_, &QTimer::timeout, this, &DirectoryTree::reveal);
 }
 
-void DirectoryTree::attachModel() {
+void DirectoryTree::fill() {
     if (model_ != nullptr)
         return;
     icons_ = std::make_unique<FolderIconProvider>();
@@ -119,7 +118,6 @@ void DirectoryTree::attachModel() {
     applyDrive();
     if (revealing_)
         reveal();
-    emit ready();
 }
 
 // The model is a child of this object and goes after the provider it uses: let it go first.
@@ -131,12 +129,6 @@ bool DirectoryTree::eventFilter(QObject* watched, QEvent* event) {
     // A view scrolls only once it has its size.
     if (watched == view_ && event->type() == QEvent::Show && revealing_)
         revealTimer_.start();
-    // The tree is filled once the window has been painted: its model, watching the file
-    // system and looking up icons, would otherwise hold up the window's first appearance.
-    if (watched == view_->viewport() && event->type() == QEvent::Paint && model_ == nullptr) {
-        view_->viewport()->removeEventFilter(this);
-        QTimer::singleShot(0, this, &DirectoryTree::attachModel);
-    }
     return QObject::eventFilter(watched, event);
 }
 

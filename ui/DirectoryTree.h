@@ -25,18 +25,17 @@ public:
     void setDirectory(const QString& dir);
     QString directory() const { return directory_; }
 
-    // Whether the tree shows the file system yet: it is filled after the window's first paint.
+    // Gives the tree its model, once: until then it shows nothing, and the directory set is
+    // shown when it comes. The window calls it after its first paint, since the model (a
+    // file system watcher, icons looked up in the theme) would hold that paint up.
+    void fill();
     bool isReady() const { return model_ != nullptr; }
 
 signals:
     void directoryChanged();
-    void ready();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-
-private slots:
-    void attachModel();
 
 private:
     void reveal();

@@ -129,6 +129,7 @@ Tmainform::Tmainform(QWidget* parent)
                    QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
 
     connectHandlers();
+    connect(this, &Tmainform::firstPainted, tree_, &DirectoryTree::fill);
     guarded(this, [this] {
         // Like any file browser, the tree starts in the directory the program was started in.
         const QString start = QDir::currentPath();
