@@ -147,12 +147,9 @@ QString EchoSelector::text(int index) const {
 }
 
 void EchoSelector::offerEchoesContaining(const QString& typed) {
+    // The line edit opens, updates or closes the popup itself once this is done.
     suggestions_->setRows(model_->rowsContaining(typed),
                           tr("… и ещё %1 — введите название подробнее"));
-    if (suggestions_->rowCount() > 0 && !typed.isEmpty())
-        completer_->complete();
-    else if (completer_->popup())
-        completer_->popup()->hide();
 }
 
 } // namespace dresk

@@ -188,6 +188,11 @@ TEST_F(MainWindow, TypeAheadOffersEchoesContainingTheTypedText) {
         offered << shown->index(row, 0).data().toString();
     EXPECT_EQ(offered, QStringList({"fido.docs"}));
     EXPECT_TRUE(completer->popup()->isVisible());
+    // A text no echo holds closes the offer; deleting back to one opens it again.
+    QTest::keyClick(echo->lineEdit(), 'q');
+    EXPECT_FALSE(completer->popup()->isVisible());
+    QTest::keyClick(echo->lineEdit(), Qt::Key_Backspace);
+    EXPECT_TRUE(completer->popup()->isVisible());
 
     // Choosing the offer selects that entry of the selector.
     QTest::keyClick(completer->popup(), Qt::Key_Down);
