@@ -1,6 +1,7 @@
 #include "app/DreskApplication.h"
 
-#include "browse/FileNames.h"
+#include "base/Ascii.h"
+#include "base/Paths.h"
 
 #include "settings/SettingsFile.h"
 #include "ui/About.h"
@@ -31,15 +32,7 @@ std::optional<Language> languageNamed(std::string_view value) {
         value.remove_prefix(1);
     while (!value.empty() && blank(value.back()))
         value.remove_suffix(1);
-    const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; };
-    const auto is = [&](std::string_view name) {
-        if (value.size() != name.size())
-            return false;
-        for (std::size_t i = 0; i < name.size(); ++i)
-            if (lower(value[i]) != name[i])
-                return false;
-        return true;
-    };
+    const auto is = [&](std::string_view name) { return equalsIgnoringAsciiCase(value, name); };
     if (is("ru"))
         return Language::Russian;
     if (is("en"))

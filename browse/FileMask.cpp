@@ -1,6 +1,6 @@
 #include "browse/FileMask.h"
 
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -1,5 +1,7 @@
 #include "browse/NameFolding.h"
 
+#include "base/Ascii.h"
+
 #include <cwchar>
 #include <cwctype>
 
@@ -8,10 +10,6 @@ namespace dresk {
 namespace {
 
 constexpr char32_t lastCharacter = 0x10FFFF;
-
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Keys hold the folded characters in the form UTF-8 gives them, stretched to the values of
 // undecodable bytes: its bytes compare in the order of the characters, and a character's
@@ -89,7 +87,7 @@ void NameFolding::appendKey(std::string_view name, std::string& key) const {
     key.resize(start + plain);
     char* out = key.data() + start;
     for (std::size_t i = 0; i < plain; ++i)
-        out[i] = foldAscii(name[i]);
+        out[i] = asciiLower(name[i]);
     if (plain < name.size())
         decodeFrom(name.substr(plain), [&key](char32_t c) { appendCharacter(key, fold(c)); });
 }
@@ -102,7 +100,7 @@ std::u32string NameFolding::decode(std::string_view name) const {
 
 char32_t NameFolding::fold(char32_t c) {
     if (c < 0x80)
-        return static_cast<char32_t>(foldAscii(static_cast<char>(c)));
+        return static_cast<char32_t>(asciiLower(static_cast<char>(c)));
     if (c > lastCharacter)
         return c; // an undecodable byte has no case
     const auto lower = static_cast<char32_t>(std::towlower(static_cast<std::wint_t>(c)));

@@ -1,5 +1,9 @@
 #include "catalogue/EchoList.h"
 
+#include "base/Ascii.h"
+#include "base/FileDescriptor.h"
+#include "base/Io.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -24,23 +28,6 @@ constexpr std::size_t kReadSize = std::size_t{1} << 20;
 constexpr unsigned kLengthBits = 24;
 constexpr std::uint64_t kMaxNameLength = (std::uint64_t{1} << kLengthBits) - 1;
 constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Anonymous memory straight from the kernel: pages are only counted once written, and
 // unmapping gives them back at once, which the allocator does not promise for large blocks.
@@ -174,20 +161,6 @@ bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// ASCII letters only: c | 0x20 equals a lower-case letter exactly for that letter's two cases.
-bool startsWithLetters(std::string_view line, std::string_view lowerLetters) {
-    if (line.size() < lowerLetters.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < lowerLetters.size(); ++i) {
-        if ((static_cast<unsigned char>(line[i]) | 0x20u) !=
-            static_cast<unsigned char>(lowerLetters[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 enum class LineKind { Other, Include, FileArea };
 
 constexpr std::string_view kFileAreaKeyword = "filearea";
@@ -195,10 +168,10 @@ constexpr std::string_view kIncludeKeyword = "include";
 
 LineKind kindOf(std::string_view line, bool includesCount) {
     if (line.size() > kFileAreaKeyword.size() && isBlank(line[kFileAreaKeyword.size()]) &&
-        startsWithLetters(line, kFileAreaKeyword)) {
+        startsWithIgnoringAsciiCase(line, kFileAreaKeyword)) {
         return LineKind::FileArea;
     }
-    if (includesCount && startsWithLetters(line, kIncludeKeyword)) {
+    if (includesCount && startsWithIgnoringAsciiCase(line, kIncludeKeyword)) {
         return LineKind::Include;
     }
     return LineKind::Other;
@@ -464,11 +437,8 @@ private:
                     buffer.grow(carried);
                 }
             }
-            const ssize_t got = ::read(fd.get(), buffer.data() + carried, buffer.size() - carried);
+            const ssize_t got = readRetry(fd.get(), buffer.data() + carried, buffer.size() - carried);
             if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
                 return errno;
             }
             if (got == 0) {
@@ -620,7 +590,7 @@ std::string_view EchoList::operator[](std::size_t i) const {
 }
 
 bool isUueName(std::string_view name) {
-    return name.size() >= 4 && startsWithLetters(name, "uue") && name[3] == '.';
+    return name.size() >= 4 && startsWithIgnoringAsciiCase(name, "uue") && name[3] == '.';
 }
 
 } // namespace dresk

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include "base/Ascii.h"
+
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -13,7 +15,7 @@ namespace {
 constexpr EchoSearch::Folding kAscii = [] {
     EchoSearch::Folding table{};
     for (std::size_t c = 0; c < table.size(); ++c)
-        table[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        table[c] = static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
     return table;
 }();
 

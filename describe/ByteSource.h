@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Io.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -30,12 +32,7 @@ public:
     }
     std::int64_t size() const override { return size_; }
     ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
-        for (;;) {
-            const ssize_t got = ::pread(fd_, out, count, static_cast<off_t>(offset));
-            if (got >= 0 || errno != EINTR) {
-                return got;
-            }
-        }
+        return preadRetry(fd_, out, count, static_cast<off_t>(offset));
     }
 
 private:

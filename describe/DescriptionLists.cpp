@@ -96,7 +96,7 @@ std::optional<std::string> findInFilesBbs(std::string_view content, std::string_
             continue;
         }
         const NamedLine entry = splitName(line);
-        if (!sameNameIgnoringCase(entry.name, name)) {
+        if (!equalsIgnoringAsciiCase(entry.name, name)) {
             continue;
         }
         std::string description(skipBlanks(entry.rest));
@@ -125,7 +125,7 @@ std::optional<std::string> findInDescriptIon(std::string_view content, std::stri
             continue;
         }
         const NamedLine entry = splitName(line);
-        if (!sameNameIgnoringCase(entry.name, name)) {
+        if (!equalsIgnoringAsciiCase(entry.name, name)) {
             continue;
         }
         std::string_view text = skipBlanks(entry.rest);

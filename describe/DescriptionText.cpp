@@ -1,5 +1,6 @@
 #include "describe/DescriptionText.h"
 
+#include "base/Ascii.h"
 #include "hatch/CodePages.h"
 
 #include <array>
@@ -16,7 +17,7 @@ bool isUtf8Name(const std::string& name) {
     std::string squeezed;
     for (char ch : name) {
         if (ch != '-' && ch != '_') {
-            squeezed += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            squeezed += asciiUpper(ch);
         }
     }
     return squeezed == "UTF8";

@@ -1,30 +1,10 @@
 #pragma once
 
+#include "base/Ascii.h"
+
 #include <string_view>
 
 namespace dresk {
-
-// File names as DOS programs compare them: ASCII letters without regard to case, every
-// other byte as it is.
-inline bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 enum class DescriptionEntry { None, FileIdDiz, DescSdi };
 
@@ -43,10 +23,10 @@ inline DescriptionEntry rootDescriptionEntry(std::string_view path) {
     if (path.find_first_of("/\\") != std::string_view::npos) {
         return DescriptionEntry::None;
     }
-    if (sameNameIgnoringCase(path, "FILE_ID.DIZ")) {
+    if (equalsIgnoringAsciiCase(path, "FILE_ID.DIZ")) {
         return DescriptionEntry::FileIdDiz;
     }
-    if (sameNameIgnoringCase(path, "DESC.SDI")) {
+    if (equalsIgnoringAsciiCase(path, "DESC.SDI")) {
         return DescriptionEntry::DescSdi;
     }
     return DescriptionEntry::None;

@@ -1,5 +1,9 @@
 #include "describe/OwnDescription.h"
 
+#include "base/Ascii.h"
+#include "base/FileDescriptor.h"
+#include "base/Io.h"
+#include "base/Paths.h"
 #include "describe/ArchiveDescription.h"
 #include "describe/DescriptionLists.h"
 #include "describe/DescriptionText.h"
@@ -22,25 +26,6 @@ namespace {
 bool isCancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(FileDescriptor&&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // A regular file opened for reading. Opening does not wait: a FIFO named like an archive
 // would otherwise block the lookup until someone writes to it.
@@ -66,10 +51,7 @@ std::optional<std::string> readListFile(const std::string& path, const std::atom
         if (isCancelled(cancel)) {
             return std::nullopt;
         }
-        const ssize_t got = ::read(fd.get(), chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t got = readRetry(fd.get(), chunk, sizeof chunk);
         if (got < 0) {
             return std::nullopt;
         }
@@ -119,9 +101,9 @@ ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* c
             break;
         }
         const std::string name = entry->d_name;
-        if (sameNameIgnoringCase(name, "FILES.BBS")) {
+        if (equalsIgnoringAsciiCase(name, "FILES.BBS")) {
             keepBetter(lists.filesBbs, name, "FILES.BBS");
-        } else if (sameNameIgnoringCase(name, "DESCRIPT.ION")) {
+        } else if (equalsIgnoringAsciiCase(name, "DESCRIPT.ION")) {
             keepBetter(lists.descriptIon, name, "DESCRIPT.ION");
         }
     }
@@ -136,8 +118,7 @@ bool hasArchiveName(std::string_view name) {
     };
     for (const char* suffix : suffixes) {
         const std::string_view s(suffix);
-        if (name.size() > s.size() &&
-            sameNameIgnoringCase(name.substr(name.size() - s.size()), s)) {
+        if (name.size() > s.size() && endsWithIgnoringAsciiCase(name, s)) {
             return true;
         }
     }
@@ -159,11 +140,8 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
         return result;
     };
 
-    const std::size_t slash = filePath.rfind('/');
-    const std::string name = slash == std::string::npos ? filePath : filePath.substr(slash + 1);
-    const std::string directory = slash == std::string::npos ? std::string(".")
-                                  : slash == 0               ? std::string("/")
-                                                             : filePath.substr(0, slash);
+    const std::string name(fileNameOf(filePath));
+    const std::string directory = directoryOf(filePath);
     if (isCancelled(cancel)) {
         return stop();
     }

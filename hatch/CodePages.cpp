@@ -1,5 +1,7 @@
 #include "hatch/CodePages.h"
 
+#include "base/Ascii.h"
+
 #include <cctype>
 #include <cerrno>
 #include <iconv.h>
@@ -36,7 +38,7 @@ bool sameCodeSet(std::string_view a, std::string_view b) {
         while (i < s.size() && s[i] == '-') {
             ++i;
         }
-        return i < s.size() ? std::toupper(static_cast<unsigned char>(s[i++])) : -1;
+        return i < s.size() ? static_cast<unsigned char>(asciiUpper(s[i++])) : -1;
     };
     std::size_t i = 0;
     std::size_t j = 0;

@@ -1,5 +1,7 @@
 #include "hatch/ProcessRunner.h"
 
+#include "base/FileDescriptor.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -28,28 +30,6 @@ constexpr std::size_t kTailBytes = 4096;
 // A child that has exited may leave a grandchild writing into the pipe for ever; after the
 // exit only this much is still read, so the run ends.
 constexpr int kDrainReadsAfterExit = 16;
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) {
-            // Retrying close after EINTR could close a descriptor another thread just got.
-            ::close(fd_);
-        }
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
 
 // One of posix_spawn's settings objects, destroyed with the scope.
 template <typename Object, int (*init)(Object*), int (*destroy)(Object*)> class SpawnSettings {
@@ -157,7 +137,7 @@ private:
 // The child's ends of the pipe must not be 0, 1 or 2 already, or dup2 onto themselves would
 // keep close-on-exec and the child would lose its output. Only a parent started with closed
 // standard descriptors gets such numbers.
-int moveAboveStandard(UniqueFd& fd) {
+int moveAboveStandard(FileDescriptor& fd) {
     if (fd.get() > STDERR_FILENO) {
         return 0;
     }
@@ -184,16 +164,16 @@ void recordStatus(RunResult& result, int status) {
 // A descriptor that becomes readable when the child ends, so that a child which closed its
 // output is noticed at once instead of at the next tick. Where the system has none, the
 // next tick notices it.
-UniqueFd openExitNotice(pid_t pid) {
+FileDescriptor openExitNotice(pid_t pid) {
 #ifdef SYS_pidfd_open
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) {
-        return UniqueFd(static_cast<int>(fd));
+        return FileDescriptor(static_cast<int>(fd));
     }
 #else
     (void)pid;
 #endif
-    return UniqueFd();
+    return FileDescriptor();
 }
 
 // Signals the processor's whole group, so that what it started goes too; the processor
@@ -251,10 +231,10 @@ private:
 // Reads the child's output until the child has ended and its output is read: to end of
 // file, or, when something the child left behind holds the pipe open, what was waiting when
 // it ended. Meanwhile the child and the stop requests are looked at every tick.
-void superviseRun(UniqueFd& output, ChildReaper& reaper, int& status, OutputTail& tail,
+void superviseRun(FileDescriptor& output, ChildReaper& reaper, int& status, OutputTail& tail,
                   const SendControl* control, RunResult& result) {
     std::array<char, 65536> buffer;
-    UniqueFd exitNotice = openExitNotice(reaper.pid());
+    FileDescriptor exitNotice = openExitNotice(reaper.pid());
     Stopper stopper(control);
     Clock::time_point lastTick = Clock::now();
     // Counts down once the child is known to have ended.
@@ -338,8 +318,8 @@ RunResult runChild(const std::vector<std::string>& argv, const std::string& work
     }
     args.push_back(nullptr);
 
-    UniqueFd readEnd;
-    UniqueFd writeEnd;
+    FileDescriptor readEnd;
+    FileDescriptor writeEnd;
     {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) {

@@ -1,6 +1,6 @@
 #include "hatch/SendWorkflow.h"
 
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cerrno>

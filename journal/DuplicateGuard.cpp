@@ -1,24 +1,13 @@
 #include "journal/DuplicateGuard.h"
 
+#include "base/Ascii.h"
+#include "base/Paths.h"
+
 #include <unordered_map>
 
 namespace dresk {
 
 namespace {
-
-char asciiLower(char ch) {
-    return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (asciiLower(a[i]) != asciiLower(b[i]))
-            return false;
-    }
-    return true;
-}
 
 // What makes two files the same for the guard; name points into the caller's strings.
 struct FileKey {
@@ -47,11 +36,6 @@ struct FileKeyEqual {
 };
 
 } // namespace
-
-std::string_view fileNameOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 std::vector<EarlierSend> findEarlierSends(const SendHistory& history, std::string_view echo,
                                           const std::vector<GuardTarget>& targets) {

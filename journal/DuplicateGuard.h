@@ -33,7 +33,4 @@ struct EarlierSend {
 std::vector<EarlierSend> findEarlierSends(const SendHistory& history, std::string_view echo,
                                           const std::vector<GuardTarget>& targets);
 
-// The last component of path: what follows its last '/'.
-std::string_view fileNameOf(std::string_view path);
-
 } // namespace dresk

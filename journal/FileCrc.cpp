@@ -6,7 +6,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
-#include "journal/FileDescriptor.h"
+#include "base/FileDescriptor.h"
+#include "base/Io.h"
 
 namespace dresk {
 
@@ -31,10 +32,8 @@ FileCrc fileCrc32(const std::string& path, const std::atomic<bool>* cancel) {
             result.cancelled = true;
             return result;
         }
-        const ssize_t got = ::read(fd.get(), block.get(), kBlock);
+        const ssize_t got = readRetry(fd.get(), block.get(), kBlock);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
             result.error = errno;
             return result;
         }

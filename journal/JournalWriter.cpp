@@ -1,5 +1,7 @@
 #include "journal/JournalWriter.h"
 
+#include "base/Io.h"
+
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
@@ -71,10 +73,7 @@ int JournalWriter::append(const JournalEntry& entry) noexcept {
         return ENOMEM;
     }
 
-    ssize_t written = 0;
-    do {
-        written = ::write(fd_.get(), line.data(), line.size());
-    } while (written < 0 && errno == EINTR);
+    const ssize_t written = writeRetry(fd_.get(), line.data(), line.size());
     if (written < 0)
         return errno;
     if (static_cast<std::size_t>(written) < line.size()) {

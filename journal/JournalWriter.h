@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "journal/FileDescriptor.h"
+#include "base/FileDescriptor.h"
 #include "journal/JournalEntry.h"
 
 namespace dresk {

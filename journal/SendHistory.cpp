@@ -7,7 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "journal/FileDescriptor.h"
+#include "base/FileDescriptor.h"
+#include "base/Io.h"
 
 namespace dresk {
 
@@ -103,10 +104,8 @@ SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* 
             history.cancelled_ = true;
             return history;
         }
-        const ssize_t got = ::read(fd.get(), block.data() + held, block.size() - held);
+        const ssize_t got = readRetry(fd.get(), block.data() + held, block.size() - held);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
             history.error_ = errno;
             return history;
         }

@@ -1,5 +1,7 @@
 #include "settings/IniText.h"
 
+#include "base/Ascii.h"
+
 #include <vector>
 
 namespace dresk {
@@ -18,17 +20,6 @@ std::string_view trim(std::string_view s) {
         return {};
     const auto last = s.find_last_not_of(kBlank);
     return s.substr(first, last - first + 1);
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
 }
 
 // One physical line of the text: where it starts, how long its text is, and the line
@@ -145,7 +136,7 @@ Lookup locate(std::string_view text, std::string_view section, std::string_view 
         if (auto name = sectionName(line)) {
             if (inSection)
                 break; // only the first section of that name counts
-            if (equalsIgnoringCase(*name, section)) {
+            if (equalsIgnoringAsciiCase(*name, section)) {
                 inSection = true;
                 found.sectionLine = i;
                 found.lastContentLine = i;
@@ -156,7 +147,7 @@ Lookup locate(std::string_view text, std::string_view section, std::string_view 
             continue;
         if (!trim(line).empty())
             found.lastContentLine = i;
-        if (auto entry = entryOf(line); entry && equalsIgnoringCase(entry->key, key)) {
+        if (auto entry = entryOf(line); entry && equalsIgnoringAsciiCase(entry->key, key)) {
             found.entryLine = i;
             break;
         }

@@ -1,5 +1,8 @@
 #include "settings/WholeFile.h"
 
+#include "base/FileDescriptor.h"
+#include "base/Io.h"
+
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -16,53 +19,7 @@ namespace dresk {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Fd& operator=(Fd&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
-std::optional<std::string> readAll(int fd) {
-    std::string data;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0)
-            data.append(buffer, static_cast<std::size_t>(n));
-        else if (n == 0)
-            return data;
-        else if (errno != EINTR)
-            return std::nullopt; // what came before the error is not the whole file
-    }
-}
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
+using Fd = FileDescriptor;
 
 bool writeAllAt(int fd, std::string_view data, off_t offset) {
     while (!data.empty()) {
@@ -182,7 +139,7 @@ mode_t creationMode(std::optional<mode_t> mode) {
 }
 
 bool fill(int fd, std::string_view data, std::optional<mode_t> mode) {
-    return (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, data) && ::fsync(fd) == 0;
+    return (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, data) == 0 && ::fsync(fd) == 0;
 }
 
 StageResult stageUnnamed(int dirFd, std::string_view base, std::string_view data,
@@ -238,11 +195,12 @@ WholeFileRead readWholeFile(const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
         return file;
-    auto text = readAll(fd.get());
-    if (!text)
+    // What came before a failed read is not the whole file.
+    if (readAll(fd.get(), file.text) != 0) {
+        file.text.clear();
         return file;
+    }
     file.status = WholeFileRead::Status::Read;
-    file.text = std::move(*text);
     file.mode = st.st_mode & 07777;
     return file;
 }

@@ -1,5 +1,7 @@
 #include "ui/EchoListModel.h"
 
+#include "base/Ascii.h"
+
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
@@ -13,16 +15,6 @@ namespace {
 bool isAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char foldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return foldAscii(x) == foldAscii(y);
-           });
 }
 
 // How the names' bytes compare without regard to case when the ANSI code page has one byte a
@@ -124,7 +116,7 @@ int EchoListModel::findIgnoringCase(std::string_view wanted) const {
         return -1;
     if (isAscii(wanted)) {
         for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (equalIgnoringAsciiCase(name(int(row)), wanted))
+            if (equalsIgnoringAsciiCase(name(int(row)), wanted))
                 return int(row);
         return -1;
     }

@@ -1,7 +1,7 @@
 #include "ui/FileList.h"
 
 #include "browse/DirectoryListing.h"
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 #include "ui/FileListModel.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "ui/JournalModel.h"
 
+#include "base/Ascii.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <algorithm>
@@ -33,8 +35,7 @@ void appendAsciiFolded(std::string& out, std::string_view bytes) {
     const std::size_t at = out.size();
     out.append(bytes);
     for (std::size_t i = at; i < out.size(); ++i)
-        if (out[i] >= 'A' && out[i] <= 'Z')
-            out[i] = static_cast<char>(out[i] + ('a' - 'A'));
+        out[i] = asciiLower(out[i]);
 }
 
 void appendUtf8(std::string& out, char32_t c) {
@@ -63,7 +64,7 @@ void appendFolded(std::string& out, QStringView text) {
     for (qsizetype i = 0; i < count; ++i) {
         char32_t c = units[i];
         if (c < 0x80) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            out += asciiLower(static_cast<char>(c));
             continue;
         }
         if (QChar::isHighSurrogate(c) && i + 1 < count && QChar::isLowSurrogate(units[i + 1]))

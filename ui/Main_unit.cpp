@@ -1,7 +1,7 @@
 #include "ui/Main_unit.h"
 
 #include "browse/FileMask.h"
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 #include "catalogue/EchoList.h"
 #include "catalogue/EchoSearch.h"
 #include "describe/OwnDescription.h"
@@ -84,13 +84,6 @@ QString failureReason(const FileResult& file) {
 // not a decoded text, so that a name that is not valid in the locale's code set survives.
 std::string localPathBytes(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-}
-
-std::string directoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 } // namespace

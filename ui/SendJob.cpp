@@ -1,5 +1,6 @@
 #include "ui/SendJob.h"
 
+#include "base/Paths.h"
 #include "describe/OwnDescription.h"
 #include "journal/JournalWriter.h"
 #include "journal/SendHistory.h"

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/Paths.h"
 #include "journal/DuplicateGuard.h"
 #include "journal/SendHistory.h"
 

@@ -5,9 +5,18 @@
 
 namespace dresk {
 
+// Paths are the file system's bytes, '/' their only separator.
+
 // The path of name in dir: one slash between them, none added when dir already ends with one
 // (so "/" and "x" give "/x"); an empty dir gives name alone. Bytes pass unchanged.
 std::string joinPath(std::string_view dir, std::string_view name);
+
+// The last component of path: what follows its last '/' (the whole path when it has none).
+std::string_view fileNameOf(std::string_view path);
+
+// The directory path lies in: what comes before its last '/' ("/" for "/x"), "." when
+// there is no '/'.
+std::string directoryOf(std::string_view path);
 
 // The part of name after its last dot, empty when there is none ("a.tar.gz" gives "gz",
 // ".profile" gives "profile", "trail." and "readme" give nothing).

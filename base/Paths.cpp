@@ -1,4 +1,4 @@
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -14,6 +14,18 @@ std::string joinPath(std::string_view dir, std::string_view name) {
         path += '/';
     path += name;
     return path;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string directoryOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
 }
 
 std::string_view fileSuffix(std::string_view name) {

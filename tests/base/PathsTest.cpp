@@ -1,4 +1,4 @@
-#include "browse/FileNames.h"
+#include "base/Paths.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
 
@@ -63,6 +63,34 @@ INSTANTIATE_TEST_SUITE_P(
                       SuffixCase{"no dot", "readme", ""}, SuffixCase{"final dot", "trail.", ""},
                       SuffixCase{"bytes", "a." + test::kPrivetCp866, test::kPrivetCp866}),
     test::caseName<SuffixCase>);
+
+struct SplitCase {
+    std::string name;
+    std::string path;
+    std::string directory;
+    std::string file;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SplitPathTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitPathTest, GivesDirectoryAndName) {
+    EXPECT_EQ(directoryOf(GetParam().path), GetParam().directory);
+    EXPECT_EQ(fileNameOf(GetParam().path), GetParam().file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest,
+                         ::testing::Values(SplitCase{"nested", "/home/sysop/a.zip", "/home/sysop",
+                                                     "a.zip"},
+                                           SplitCase{"at the root", "/a.zip", "/", "a.zip"},
+                                           SplitCase{"relative", "a.zip", ".", "a.zip"},
+                                           SplitCase{"directory with a slash", "/out/", "/out", ""},
+                                           SplitCase{"bytes", "/" + test::kPrivetCp866 + "/x",
+                                                     "/" + test::kPrivetCp866, "x"}),
+                         test::caseName<SplitCase>);
 
 } // namespace
 } // namespace dresk::test
