@@ -25,11 +25,8 @@ std::string resolveTarget(const std::string& path) {
 
 } // namespace
 
-SettingsWriteError::SettingsWriteError(const std::string& path)
-    : std::runtime_error("Unable to write to " + path) {}
-
-SettingsFile SettingsFile::inDirectory(const std::string& startDirectory) {
-    return SettingsFile(startDirectory + "/dresk.ini");
+std::string settingsWriteErrorText(const std::string& path) {
+    return "Unable to write to " + path;
 }
 
 std::string SettingsFile::read(const std::string& section, const std::string& key,
@@ -40,35 +37,32 @@ std::string SettingsFile::read(const std::string& section, const std::string& ke
     return iniValue(file.text, section, key).value_or(fallback);
 }
 
-void SettingsFile::write(const std::string& section, const std::string& key,
-                         const std::string& value) {
+bool SettingsFile::write(std::string_view section, std::string_view key, std::string_view value) {
     const std::string target = resolveTarget(path_);
     const auto file = readWholeFile(target);
     if (file.status == WholeFileRead::Status::Failed)
-        throw SettingsWriteError(path_);
+        return false;
     const bool exists = file.status == WholeFileRead::Status::Read;
     // A read-only settings file stays as it is, although a rename could replace it.
     if (exists && ::access(target.c_str(), W_OK) != 0)
-        throw SettingsWriteError(path_);
+        return false;
 
     const auto text = withIniValue(file.text, section, key, value);
     if (!text)
-        throw SettingsWriteError(path_);
+        return false;
 
     const auto mode = exists ? std::optional<mode_t>(file.mode) : std::nullopt;
     switch (replaceWholeFile(target, *text, mode)) {
     case Replacement::Done:
-        return;
+        return true;
     case Replacement::DirectoryRefuses:
         // As the classic functions do: a writable file in a folder that takes no new files
         // is written over in place.
-        if (exists && rewriteWholeFile(target, *text, file.text))
-            return;
-        break;
+        return exists && rewriteWholeFile(target, *text, file.text);
     case Replacement::Failed:
         break;
     }
-    throw SettingsWriteError(path_);
+    return false;
 }
 
 } // namespace dresk

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <stdexcept>
+#include "settings/Settings.h"
+
 #include <string>
+#include <string_view>
 
 namespace dresk {
 
-// Raised when a value cannot be stored; the text is "Unable to write to <path>".
-class SettingsWriteError : public std::runtime_error {
-public:
-    explicit SettingsWriteError(const std::string& path);
-};
+// What a refused write of the settings file at path says: "Unable to write to <path>".
+std::string settingsWriteErrorText(const std::string& path);
 
 // One INI file read and written entry by entry, the way the classic private-profile
 // functions do it (see IniText.h): nothing is cached, every read parses the file as it is
@@ -20,7 +19,9 @@ public:
     explicit SettingsFile(std::string path) : path_(std::move(path)) {}
 
     // The settings file of a start directory: the directory text followed by "/dresk.ini".
-    static SettingsFile inDirectory(const std::string& startDirectory);
+    static SettingsFile inDirectory(const std::string& startDirectory) {
+        return SettingsFile(settingsPathIn(startDirectory));
+    }
 
     const std::string& path() const { return path_; }
 
@@ -29,10 +30,14 @@ public:
     std::string read(const std::string& section, const std::string& key,
                      const std::string& fallback = {}) const;
 
-    // Stores one entry at once, so that read gives back exactly value; throws
-    // SettingsWriteError, leaving the file as it was, when the file cannot be read whole or
-    // written, or the entry could not be read back (a line break in it, see withIniValue).
-    void write(const std::string& section, const std::string& key, const std::string& value);
+    // Stores one entry at once, so that read gives back exactly value. False, leaving the
+    // file as it was, when the file cannot be read whole or written, or the entry could not
+    // be read back (a line break in it, see withIniValue).
+    [[nodiscard]] bool write(std::string_view section, std::string_view key,
+                             std::string_view value);
+    [[nodiscard]] bool write(SettingKey key, std::string_view value) {
+        return write(key.section, key.key, value);
+    }
 
 private:
     std::string path_;

@@ -195,7 +195,7 @@ TEST(SettingsFileRoundTrip, FilesHoldTheTextAndReadBack) {
         for (int n = 1 + round % 3; n > 0; --n) {
             writes.push_back(generate.write());
             const Write& w = writes.back();
-            SettingsFile(path).write(w.section, w.key, w.value);
+            ASSERT_TRUE(SettingsFile(path).write(w.section, w.key, w.value));
             text = withIniValue(text, w.section, w.key, w.value).value();
             expected[lowerNames(w)] = w.value;
         }

@@ -96,7 +96,7 @@ TEST_P(SettingsWrite, ChangesOnlyTheEntry) {
     TempDir dir;
     const auto& c = GetParam();
     writeFile(dir.file("dresk.ini"), c.before);
-    SettingsFile(dir.file("dresk.ini")).write(c.section, c.key, c.value);
+    ASSERT_TRUE(SettingsFile(dir.file("dresk.ini")).write(c.section, c.key, c.value));
     EXPECT_EQ(readFile(dir.file("dresk.ini")), c.after);
     EXPECT_EQ(SettingsFile(dir.file("dresk.ini")).read(c.section, c.key), c.value);
 }
@@ -160,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsWrite, FirstWriteCreatesTheFile) {
     TempDir dir;
     SettingsFile file = SettingsFile::inDirectory(dir.str());
-    file.write("path", "last", "/srv/files");
+    ASSERT_TRUE(file.write("path", "last", "/srv/files"));
     EXPECT_EQ(readFile(dir.file("dresk.ini")), "[path]\nlast=/srv/files\n");
 }
 
@@ -171,7 +171,7 @@ TEST(SettingsWrite, KeepsPermissionsAndWritesThroughASymlink) {
     ::chmod(target.c_str(), 0600);
     ASSERT_EQ(::symlink(target.c_str(), dir.file("dresk.ini").c_str()), 0);
 
-    SettingsFile(dir.file("dresk.ini")).write("path", "last", "/b");
+    ASSERT_TRUE(SettingsFile(dir.file("dresk.ini")).write("path", "last", "/b"));
 
     struct stat link {};
     ASSERT_EQ(::lstat(dir.file("dresk.ini").c_str(), &link), 0);
@@ -182,7 +182,7 @@ TEST(SettingsWrite, KeepsPermissionsAndWritesThroughASymlink) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-// Every refused write raises "Unable to write to <path>" and leaves the file as it was.
+// Every refused write says so and leaves the file as it was.
 TEST(SettingsWrite, RefusedWritesChangeNothing) {
     TempDir dir;
     const std::string path = dir.file("dresk.ini");
@@ -192,13 +192,8 @@ TEST(SettingsWrite, RefusedWritesChangeNothing) {
 
     auto expectRefused = [&](const std::string& section, const std::string& key,
                              const std::string& value) {
-        try {
-            file.write(section, key, value);
-            ADD_FAILURE() << "write of [" << section << "] '" << key << "'='" << value
-                          << "' was not refused";
-        } catch (const SettingsWriteError& error) {
-            EXPECT_EQ(std::string(error.what()), "Unable to write to " + path);
-        }
+        EXPECT_FALSE(file.write(section, key, value))
+            << "write of [" << section << "] '" << key << "'='" << value << "' was not refused";
         EXPECT_EQ(readFile(path), before);
     };
 
@@ -237,9 +232,9 @@ TEST(SettingsWrite, FolderThatTakesNoNewFilesIsWrittenInPlace) {
         if (!readOnly.effective())
             GTEST_SKIP() << "no way to make a directory read-only for this user here";
         SettingsFile file(path);
-        file.write("path", "last", "/a/much/longer/directory");
+        EXPECT_TRUE(file.write("path", "last", "/a/much/longer/directory"));
         EXPECT_EQ(file.read("path", "last"), "/a/much/longer/directory");
-        file.write("path", "last", "/b"); // shorter: the old tail must go
+        EXPECT_TRUE(file.write("path", "last", "/b")); // shorter: the old tail must go
     }
     EXPECT_EQ(readFile(path), "; kept\r\n[path]\r\nlast=/b\r\n");
     struct stat after {};
@@ -265,7 +260,7 @@ TEST(SettingsFile, ReadFailingPartOfTheWayIsNoFile) {
     EXPECT_EQ(file.read("path", "last", "<fallback>"), "<fallback>");
 
     ASSERT_EQ(::write(fifo, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    EXPECT_THROW(file.write("path", "last", "/b"), SettingsWriteError);
+    EXPECT_FALSE(file.write("path", "last", "/b"));
     ::close(fifo);
     struct stat st {};
     ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -279,7 +274,7 @@ TEST(SettingsWrite, RefusedInAReadOnlyDirectoryWithoutAFile) {
     if (!readOnly.effective())
         GTEST_SKIP() << "no way to make a directory read-only for this user here";
     SettingsFile file = SettingsFile::inDirectory(dir.str());
-    EXPECT_THROW(file.write("path", "last", "/a"), SettingsWriteError);
+    EXPECT_FALSE(file.write("path", "last", "/a"));
 }
 
 } // namespace

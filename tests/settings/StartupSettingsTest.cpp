@@ -10,25 +10,47 @@ TEST(StartupSettings, ReadsEveryKeyFromTheStartDirectory) {
     TempDir dir;
     writeFile(dir.file("dresk.ini"),
               "[path]\r\nconfig=/etc/olvane/config\r\nkelto=/usr/bin/kelto\r\n"
-              "last=/srv/out\r\n[options]\r\npref_fecho=R50.FILES\r\n"
-              "[codepages]\r\nansi=CP1251\r\noem=CP866\r\n");
-    const auto read = dresk::readStartupSettings(dir.str());
-    EXPECT_EQ(read.settings.startDirectory, dir.str());
-    EXPECT_EQ(read.settings.configPath, "/etc/olvane/config");
-    EXPECT_EQ(read.settings.processorPath, "/usr/bin/kelto");
-    EXPECT_EQ(read.settings.preferredEcho, "R50.FILES");
-    EXPECT_EQ(read.settings.ansiCodePage, "CP1251");
-    EXPECT_EQ(read.settings.oemCodePage, "CP866");
-    EXPECT_EQ(read.rememberedDirectory, "/srv/out");
+              "last=/srv/out\r\n[Options]\r\npref_fecho=R50.FILES\r\ndupguard=0\r\n"
+              "DescFromFile=1\r\nlanguage=en\r\n"
+              "[codepages]\r\nansi=CP1251\r\noem=CP866\r\ndiz=CP437\r\n");
+    const StartupSettings read = readStartupSettings(dir.str());
+    EXPECT_EQ(read.startDirectory, dir.str());
+    EXPECT_EQ(read.settingsPath(), dir.file("dresk.ini"));
+    EXPECT_EQ(read.journalPath(), dir.file("dresk.log"));
+    const Settings& s = read.values;
+    EXPECT_EQ(s.configPath, "/etc/olvane/config");
+    EXPECT_EQ(s.processorPath, "/usr/bin/kelto");
+    EXPECT_EQ(s.lastDirectory, "/srv/out");
+    EXPECT_EQ(s.preferredEcho, "R50.FILES");
+    EXPECT_FALSE(s.askBeforeSendingAgain);
+    EXPECT_TRUE(s.descriptionsFromFiles);
+    EXPECT_EQ(s.language, "en");
+    EXPECT_EQ(s.ansiCodePage, "CP1251");
+    EXPECT_EQ(s.oemCodePage, "CP866");
+    EXPECT_EQ(s.dizCodePage, "CP437");
 }
 
-TEST(StartupSettings, NoFileGivesEmptyValues) {
+TEST(StartupSettings, NoFileGivesEmptyValuesAndTheSwitchesDefaults) {
     TempDir dir;
-    const auto read = dresk::readStartupSettings(dir.str());
-    EXPECT_EQ(read.settings.configPath, "");
-    EXPECT_EQ(read.settings.processorPath, "");
-    EXPECT_EQ(read.settings.preferredEcho, "");
-    EXPECT_EQ(read.rememberedDirectory, "");
+    const Settings s = readStartupSettings(dir.str()).values;
+    EXPECT_EQ(s.configPath, "");
+    EXPECT_EQ(s.processorPath, "");
+    EXPECT_EQ(s.preferredEcho, "");
+    EXPECT_EQ(s.lastDirectory, "");
+    EXPECT_TRUE(s.askBeforeSendingAgain);
+    EXPECT_FALSE(s.descriptionsFromFiles);
+}
+
+TEST(Settings, OnlyZeroTurnsTheQuestionOffAndOnlyOneTurnsOwnDescriptionsOn) {
+    for (const char* value : {"", "1", "no", "00", "off"})
+        EXPECT_TRUE(
+            Settings::parse(std::string("[options]\ndupguard=") + value).askBeforeSendingAgain)
+            << value;
+    EXPECT_FALSE(Settings::parse("[options]\ndupguard = 0").askBeforeSendingAgain);
+    for (const char* value : {"", "0", "yes", "true"})
+        EXPECT_FALSE(
+            Settings::parse(std::string("[options]\ndescfromfile=") + value).descriptionsFromFiles)
+            << value;
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
             EXPECT_TRUE(name.starts_with(".dresk.ini." + std::to_string(writer) + ".")) << name;
         leftBehind += static_cast<int>(others.size());
 
-        file.write("options", "pref_fecho", "E");
+        EXPECT_TRUE(file.write("options", "pref_fecho", "E"));
         ASSERT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
     }
     RecordProperty("leftBehind", leftBehind);
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KilledWriterCase{"settings file",
                          [](const std::string& path, const std::string& value) {
-                             SettingsFile(path).write("path", "last", value);
+                             (void)SettingsFile(path).write("path", "last", value);
                          }},
         // Where the file system has no O_TMPFILE, the temporary file has a name throughout.
         KilledWriterCase{"named temporary file",
@@ -138,7 +138,7 @@ TEST(StaleTemporaries, OnlyThoseOfEndedWritersGo) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
-    SettingsFile(path).write("path", "last", "/b");
+    EXPECT_TRUE(SettingsFile(path).write("path", "last", "/b"));
     ::close(holder);
 
     EXPECT_EQ(dir.names(), kept);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dresk {
+
+// One entry of dresk.ini.
+struct SettingKey {
+    std::string_view section;
+    std::string_view key;
+};
+
+// Every entry dresk reads or writes, named here and nowhere else.
+namespace keys {
+inline constexpr SettingKey config{"path", "config"}; // the Olvane configuration
+inline constexpr SettingKey kelto{"path", "kelto"};   // the processor
+inline constexpr SettingKey last{"path", "last"};     // the directory shown at close
+inline constexpr SettingKey preferredEcho{"options", "pref_fecho"};
+inline constexpr SettingKey dupguard{"options", "dupguard"}; // "0": send again without asking
+inline constexpr SettingKey descFromFile{"options", "descfromfile"}; // "1": own descriptions
+inline constexpr SettingKey language{"options", "language"};
+inline constexpr SettingKey ansi{"codepages", "ansi"};
+inline constexpr SettingKey oem{"codepages", "oem"};
+inline constexpr SettingKey diz{"codepages", "diz"};
+} // namespace keys
+
+// The values written for the switches.
+inline constexpr std::string_view kOn = "1";
+inline constexpr std::string_view kOff = "0";
+
+// dresk.ini as dresk understands it, read in one go. Absent entries give empty texts and
+// the switches' defaults.
+struct Settings {
+    std::string configPath;
+    std::string processorPath;
+    std::string lastDirectory;
+    std::string preferredEcho;
+    // Ask before a file goes again into an echo it went to before: anything but "0".
+    bool askBeforeSendingAgain = true;
+    // Each file of a send gets its own description: "1".
+    bool descriptionsFromFiles = false;
+    std::string language;
+    // Code page names (iconv's): of texts, of paths for the processor, and of the
+    // descriptions files carry; empty means the locale's, and for diz the "OEM" one.
+    std::string ansiCodePage;
+    std::string oemCodePage;
+    std::string dizCodePage;
+
+    // The settings a text of dresk.ini holds.
+    static Settings parse(std::string_view iniText);
+
+    // Takes value as the text stored under key, as parse would have read it.
+    void set(SettingKey key, std::string_view value);
+};
+
+// What reading dresk.ini found: the settings, and whether the file was there.
+struct SettingsRead {
+    Settings settings;
+    bool missing = false; // no such file: every value is its default
+    bool failed = false;  // the file is there but could not be read: likewise
+};
+
+// Reads the file at path once.
+SettingsRead readSettings(const std::string& path);
+
+// The settings file of a start directory: the directory followed by "/dresk.ini".
+std::string settingsPathIn(const std::string& startDirectory);
+
+} // namespace dresk
