@@ -34,6 +34,8 @@ public:
     // True once cancel() or stopNow() was called.
     bool cancelled() const noexcept;
     bool stoppingNow() const noexcept;
+    // The flag cancelled() reads, for work that takes a plain flag (checksums, descriptions).
+    const std::atomic<bool>* cancelFlag() const noexcept { return &cancelled_; }
 
     Duration graceBeforeTerm() const noexcept { return graceBeforeTerm_; }
     Duration graceBeforeKill() const noexcept { return graceBeforeKill_; }

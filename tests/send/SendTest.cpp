@@ -1,4 +1,8 @@
-#include "hatch/SendWorkflow.h"
+// One send as every front end runs it: the check, the guard's question, the runs, the
+// deletions and the journal's lines, with the stand-in processor.
+#include "send/Send.h"
+#include "journal/SendHistory.h"
+#include "send/SendRequest.h"
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
 #include "support/Immutable.h"
@@ -6,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <deque>
@@ -18,6 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// --- The window's form -------------------------------------------------------------------
 
 struct DecisionCase {
     const char* name;
@@ -54,308 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"focused entry deselected", "/k", "", 2, 0, SendDecision::NoFile}),
     test::caseName<DecisionCase>);
 
-// Follows a send: notes which files started and finished, and can act before each run.
-struct Observer : SendObserver {
-    std::vector<std::size_t> started;
-    std::vector<std::size_t> finishedFiles;
-    std::vector<FileResult> results; // as finished() saw them
-    std::function<void(std::size_t)> onStart;
-    void starting(std::size_t index, std::size_t, const std::string&) override {
-        started.push_back(index);
-        if (onStart)
-            onStart(index);
-    }
-    void finished(std::size_t index, const FileResult& file) override {
-        finishedFiles.push_back(index);
-        results.push_back(file);
-    }
-};
-
-constexpr const char* kConfig = "/etc/olvane cfg";
-
-class Send : public ::testing::Test {
-protected:
-    Send() : record(dir.file("record")), recordEnv("FAKE_KELTO_RECORD", record) {
-        fs::create_directory(dir.path() / "out");
-        for (const char* name : {"a.zip", "b.zip", "c.zip", "d.txt"})
-            test::writeFile(file(name), name);
-    }
-
-    std::string file(const std::string& name) const { return (dir.path() / "out" / name).string(); }
-
-    SendRequest request(std::vector<std::string> selected) const {
-        SendRequest r;
-        r.processorPath = fakeKeltoPath();
-        r.listDirectory = (dir.path() / "out").string();
-        for (const char* name : {"a.zip", "b.zip", "c.zip", "d.txt"}) {
-            const bool chosen = std::find(selected.begin(), selected.end(), name) != selected.end();
-            r.entries.push_back({name, chosen});
-        }
-        r.selectedCount = static_cast<int>(selected.size());
-        r.currentFile = selected.empty() ? "" : file(selected.front());
-        r.echoIndex = 0;
-        r.echoName = "SU.FILES";
-        r.description = "weekly \"nodelist\"";
-        r.workingDirectory = dir.str();
-        return r;
-    }
-
-    SendResult send(const SendRequest& r, Observer& observer,
-                    const SendControl& control = SendControl()) const {
-        const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "UTF-8"));
-        return performSend(r, decide(r), composer, observer, control);
-    }
-
-    void TearDown() override { EXPECT_FALSE(anyChildLeft()); }
-
-    std::vector<std::string> hatchedFiles() const {
-        std::vector<std::string> files;
-        for (const FakeKeltoRecord& run : readFakeKeltoRecords(record))
-            files.push_back(run.argv.at(5));
-        return files;
-    }
-
-    test::TempDir dir;
-    std::string record;
-    ScopedEnv recordEnv;
-};
-
-TEST_F(Send, MultiFileRunsInListOrderThenDeletesAndResets) {
-    SendRequest r = request({"c.zip", "a.zip", "b.zip"});
-    r.deleteAfterSend = true;
-    Observer observer;
-    const SendResult result = send(r, observer);
-
-    const std::string out = (dir.path() / "out").string();
-    EXPECT_EQ(hatchedFiles(),
-              (std::vector<std::string>{out + "/a.zip", out + "/b.zip", out + "/c.zip"}));
-    const auto runs = readFakeKeltoRecords(record);
-    ASSERT_EQ(runs.size(), 3u);
-    EXPECT_EQ(runs[0].argv,
-              (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", "/etc/olvane cfg", "hatch",
-                                        out + "/a.zip", "SU.FILES", "desc", "weekly 'nodelist'"}));
-    EXPECT_EQ(runs[0].workingDirectory, dir.str());
-    EXPECT_TRUE(result.allSent());
-    EXPECT_EQ(result.deletedCount(), 3u);
-    for (const char* name : {"a.zip", "b.zip", "c.zip"})
-        EXPECT_FALSE(fs::exists(file(name))) << name;
-    EXPECT_TRUE(fs::exists(file("d.txt")));
-    EXPECT_TRUE(result.resetEchoAndDescription);
-    EXPECT_TRUE(result.uncheckDelete);
-    EXPECT_TRUE(result.rereadList);
-    // Each run is reported as it ends, before any file is deleted.
-    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0, 1, 2}));
-    ASSERT_EQ(observer.results.size(), 3u);
-    EXPECT_EQ(observer.results[2].path, out + "/c.zip");
-    for (const FileResult& f : observer.results) {
-        EXPECT_TRUE(f.run.succeeded());
-        EXPECT_FALSE(f.deleted);
-    }
-}
-
-TEST_F(Send, SingleFileWithoutDeletionKeepsTheFile) {
-    SendRequest r = request({"b.zip"});
-    r.description = "";
-    Observer observer;
-    const SendResult result = send(r, observer);
-    const auto runs = readFakeKeltoRecords(record);
-    ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].argv.back(), "SU.FILES"); // no "desc" without a description
-    EXPECT_TRUE(fs::exists(file("b.zip")));
-    EXPECT_TRUE(result.resetEchoAndDescription);
-    EXPECT_FALSE(result.uncheckDelete);
-    EXPECT_FALSE(result.rereadList);
-}
-
-TEST_F(Send, KeepingTheEchoSettingsStillDeletesAndRereads) {
-    SendRequest r = request({"a.zip", "b.zip"});
-    r.deleteAfterSend = true;
-    r.keepEchoSettings = true;
-    Observer observer;
-    const SendResult result = send(r, observer);
-    EXPECT_FALSE(fs::exists(file("a.zip")));
-    EXPECT_FALSE(fs::exists(file("b.zip")));
-    EXPECT_TRUE(result.rereadList);
-    EXPECT_FALSE(result.resetEchoAndDescription);
-    EXPECT_FALSE(result.uncheckDelete);
-}
-
-TEST_F(Send, AMissingProcessorDeletesNothing) {
-    SendRequest r = request({"a.zip", "b.zip"});
-    r.processorPath = dir.file("no-such-kelto");
-    r.deleteAfterSend = true;
-    Observer observer;
-    const SendResult result = send(r, observer);
-    ASSERT_EQ(result.files.size(), 2u);
-    for (const FileResult& f : result.files) {
-        EXPECT_FALSE(f.run.started);
-        EXPECT_EQ(f.run.startError, ENOENT);
-        EXPECT_FALSE(f.deleted);
-    }
-    EXPECT_TRUE(fs::exists(file("a.zip")));
-    EXPECT_TRUE(fs::exists(file("b.zip")));
-    EXPECT_EQ(result.sentCount(), 0u);
-    EXPECT_FALSE(result.resetEchoAndDescription);
-    EXPECT_FALSE(result.uncheckDelete);
-    EXPECT_FALSE(result.rereadList);
-}
-
-TEST_F(Send, OneFailingRunKeepsItsFileAndTheForm) {
-    SendRequest r = request({"a.zip", "b.zip", "c.zip"});
-    r.deleteAfterSend = true;
-    std::optional<ScopedEnv> exitCode;
-    Observer observer;
-    observer.onStart = [&](std::size_t index) {
-        exitCode.reset();
-        exitCode.emplace("FAKE_KELTO_EXIT", index == 1 ? "3" : "0");
-    };
-    const SendResult result = send(r, observer);
-    exitCode.reset();
-
-    EXPECT_EQ(hatchedFiles().size(), 3u); // the next file is hatched regardless
-    EXPECT_TRUE(result.files[1].ran);
-    EXPECT_EQ(result.files[1].run.exitStatus, 3);
-    ASSERT_EQ(observer.results.size(), 3u);
-    EXPECT_EQ(observer.results[1].run.exitStatus, 3);
-    EXPECT_TRUE(fs::exists(file("b.zip")));
-    EXPECT_FALSE(fs::exists(file("a.zip")));
-    EXPECT_FALSE(fs::exists(file("c.zip")));
-    EXPECT_EQ(result.sentCount(), 2u);
-    EXPECT_TRUE(result.rereadList);
-    EXPECT_FALSE(result.resetEchoAndDescription);
-    EXPECT_FALSE(result.uncheckDelete);
-}
-
-TEST_F(Send, AKilledProcessorCountsAsFailed) {
-    SendRequest r = request({"a.zip"});
-    r.deleteAfterSend = true;
-    ScopedEnv crash("FAKE_KELTO_CRASH", "1");
-    Observer observer;
-    const SendResult result = send(r, observer);
-    EXPECT_FALSE(result.files[0].run.exited);
-    EXPECT_NE(result.files[0].run.signal, 0);
-    EXPECT_TRUE(fs::exists(file("a.zip")));
-}
-
-TEST_F(Send, CancelStopsBeforeTheNextFile) {
-    SendRequest r = request({"a.zip", "b.zip", "c.zip"});
-    r.deleteAfterSend = true;
-    SendControl control;
-    Observer observer;
-    // Cancelled while the first file's run is about to start: that run is let finish.
-    observer.onStart = [&](std::size_t) { control.cancel(); };
-    const SendResult result = send(r, observer, control);
-    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(hatchedFiles().size(), 1u);
-    EXPECT_TRUE(result.files[0].deleted);
-    EXPECT_FALSE(result.files[1].ran);
-    EXPECT_FALSE(result.files[2].ran);
-    EXPECT_TRUE(fs::exists(file("b.zip")));
-    EXPECT_TRUE(fs::exists(file("c.zip")));
-    EXPECT_FALSE(result.allSent());
-    EXPECT_FALSE(result.resetEchoAndDescription);
-}
-
-TEST_F(Send, AFileThatCannotBeDeletedIsCountedAndTheOthersGo) {
-    SendRequest r = request({"a.zip", "b.zip"});
-    r.deleteAfterSend = true;
-    // Permission bits on a file do not stop its deletion; only the immutable flag does,
-    // and setting it takes root (as the tests run in CI).
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root for the immutable flag";
-    test::ReadOnly stuck(file("a.zip"));
-    Observer observer;
-    const SendResult result = send(r, observer);
-    EXPECT_TRUE(result.allSent());
-    EXPECT_EQ(result.deleteFailures(), 1u);
-    EXPECT_NE(result.files[0].deleteError, 0);
-    EXPECT_TRUE(fs::exists(file("a.zip")));
-    EXPECT_FALSE(fs::exists(file("b.zip")));
-    EXPECT_TRUE(result.uncheckDelete);
-}
-
-TEST_F(Send, AnUnrepresentablePathRefusesTheWholeSend) {
-    test::writeFile(file("€uro.zip"), "x");
-    SendRequest r = request({"a.zip"});
-    r.entries.push_back({"€uro.zip", true});
-    r.selectedCount = 2;
-    r.deleteAfterSend = true;
-    const HatchComposer composer(r.processorPath, kConfig, CodePages::create("UTF-8", "CP866"));
-    Observer observer;
-    try {
-        performSend(r, decide(r), composer, observer, SendControl());
-        ADD_FAILURE() << "the send was not refused";
-    } catch (const UnrepresentablePath& refused) {
-        EXPECT_EQ(refused.filePath(), file("€uro.zip"));
-    }
-    EXPECT_TRUE(readFakeKeltoRecords(record).empty());
-    EXPECT_TRUE(fs::exists(file("a.zip")));
-}
-
-struct StoppedCase {
-    const char* name;
-    std::vector<std::pair<std::string, std::string>> env;
-    SendControl::Duration graceBeforeKill;
-    bool exited; // the processor ended by exit() rather than by our signal
-    int signal;
-};
-
-class StoppedFile : public Send, public ::testing::WithParamInterface<StoppedCase> {};
-
-// Cancelled while the first of three files is hatched by a processor that would sleep for a
-// minute: the send ends there, and that file is kept however its processor ended.
-TEST_P(StoppedFile, IsKeptAndTheSendEnds) {
-    const StoppedCase& c = GetParam();
-    std::deque<ScopedEnv> env;
-    for (const auto& [name, value] : c.env)
-        env.emplace_back(name, value);
-    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
-    const std::string ready = dir.file("ready");
-    ScopedEnv readyEnv("FAKE_KELTO_READY", ready);
-
-    SendRequest r = request({"a.zip", "b.zip", "c.zip"});
-    r.deleteAfterSend = true;
-    SendControl control(100ms, c.graceBeforeKill);
-    Observer observer;
-    SendResult result;
-    {
-        WhenFakeKeltoReady cancel(ready, [&](pid_t) { control.cancel(); });
-        result = send(r, observer, control);
-    }
-
-    ASSERT_EQ(result.files.size(), 3u);
-    const FileResult& stopped = result.files[0];
-    EXPECT_TRUE(stopped.ran);
-    EXPECT_TRUE(stopped.run.stoppedByUser);
-    EXPECT_EQ(stopped.run.exited, c.exited);
-    EXPECT_EQ(stopped.run.signal, c.signal);
-    EXPECT_FALSE(stopped.deleted);
-    EXPECT_TRUE(fs::exists(file("a.zip")));
-    EXPECT_FALSE(result.files[1].ran);
-    EXPECT_FALSE(result.files[2].ran);
-    EXPECT_TRUE(hatchedFiles().empty()); // no run got to its record
-    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(observer.finishedFiles, (std::vector<std::size_t>{0}));
-    EXPECT_EQ(result.sentCount(), 0u);
-    EXPECT_FALSE(result.resetEchoAndDescription);
-    EXPECT_FALSE(result.uncheckDelete);
-    EXPECT_FALSE(result.rereadList);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoppedFile,
-    ::testing::Values(StoppedCase{"ended by SIGTERM", {}, 1h, false, SIGTERM},
-                      StoppedCase{"killed for ignoring SIGTERM",
-                                  {{"FAKE_KELTO_IGNORE_TERM", "1"}},
-                                  100ms,
-                                  false,
-                                  SIGKILL},
-                      // It says all is well, but it was cut short: its file is not to go.
-                      StoppedCase{
-                          "exits 0 on SIGTERM", {{"FAKE_KELTO_TERM_EXIT", "0"}}, 1h, true, 0}),
-    test::caseName<StoppedCase>);
-
 TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
     SendRequest r;
     r.listDirectory = "/";
@@ -369,6 +74,496 @@ TEST(SendTargets, JoinTheListDirectoryAndTheNameWithOneSeparator) {
     r.currentFile = "/x";
     EXPECT_EQ(sendTargets(r, SendDecision::SingleFile), (std::vector<std::string>{"/x"}));
 }
+
+struct FormCase {
+    const char* name;
+    bool deleteAfterSend;
+    bool keepEchoSettings;
+    std::vector<FileOutcome> outcomes;
+    SendEnding ending;
+    FormAfterSend expected;
+};
+
+class FormAfter : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(FormAfter, ResetsOnlyAfterEveryFileWent) {
+    const FormCase& c = GetParam();
+    SendRequest request;
+    request.deleteAfterSend = c.deleteAfterSend;
+    request.keepEchoSettings = c.keepEchoSettings;
+    SendReport report;
+    report.ending = c.ending;
+    for (FileOutcome outcome : c.outcomes) {
+        report.files.emplace_back();
+        report.files.back().outcome = outcome;
+    }
+    const FormAfterSend after = formAfterSend(request, report);
+    EXPECT_EQ(after.resetEchoAndDescription, c.expected.resetEchoAndDescription);
+    EXPECT_EQ(after.uncheckDelete, c.expected.uncheckDelete);
+    EXPECT_EQ(after.rereadList, c.expected.rereadList);
+}
+
+using O = FileOutcome;
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormAfter,
+    ::testing::Values(
+        FormCase{"all sent, deleted",
+                 true,
+                 false,
+                 {O::Sent, O::Sent},
+                 SendEnding::Ran,
+                 {true, true, true}},
+        FormCase{"all sent, kept", false, false, {O::Sent}, SendEnding::Ran, {true, false, false}},
+        FormCase{"keep the settings", true, true, {O::Sent}, SendEnding::Ran, {false, false, true}},
+        FormCase{
+            "one failed", true, false, {O::Sent, O::Failed}, SendEnding::Ran, {false, false, true}},
+        FormCase{"none sent", true, false, {O::Failed}, SendEnding::Ran, {false, false, false}},
+        FormCase{"skipped ones do not count",
+                 true,
+                 false,
+                 {O::Skipped, O::Sent},
+                 SendEnding::Ran,
+                 {true, true, true}},
+        FormCase{
+            "abandoned", true, false, {O::NotRun}, SendEnding::Abandoned, {false, false, false}}),
+    test::caseName<FormCase>);
+
+// --- The send ----------------------------------------------------------------------------
+
+// Follows a send: notes which files started and finished, and can act before each run.
+struct Observer : SendObserver {
+    std::vector<std::size_t> checked;
+    std::vector<std::size_t> started;
+    std::vector<FileReport> finished_; // as finished() saw them
+    std::function<void(std::size_t)> onCheck;
+    std::function<void(std::size_t)> onStart;
+    void checking(std::size_t index, std::size_t, const std::string&) override {
+        checked.push_back(index);
+        if (onCheck)
+            onCheck(index);
+    }
+    void starting(std::size_t index, std::size_t, const std::string&) override {
+        started.push_back(index);
+        if (onStart)
+            onStart(index);
+    }
+    void finished(std::size_t, const FileReport& file) override { finished_.push_back(file); }
+};
+
+// Answers with answer and keeps what it was asked.
+struct Question : SendQuestion {
+    explicit Question(GuardAnswer a = GuardAnswer::SendAgain) : answer(a) {}
+    GuardAnswer askAboutEarlierSends(const std::vector<EarlierFile>& earlier,
+                                     const std::vector<FileReport>&) override {
+        asked.push_back(earlier);
+        return answer;
+    }
+    GuardAnswer answer;
+    std::vector<std::vector<EarlierFile>> asked;
+};
+
+constexpr const char* kConfig = "/etc/olvane cfg";
+
+class Send : public ::testing::Test {
+protected:
+    Send() : record(dir.file("record")), recordEnv("FAKE_KELTO_RECORD", record) {
+        fs::create_directory(dir.path() / "out");
+        for (const char* name : {"a.zip", "b.zip", "c.zip", "d.txt"})
+            writeFile(file(name), name);
+    }
+
+    std::string file(const std::string& name) const { return (dir.path() / "out" / name).string(); }
+
+    SendPlan plan(const std::vector<std::string>& names) const {
+        SendPlan p;
+        for (const std::string& name : names)
+            p.files.push_back(file(name));
+        p.echo = "SU.FILES";
+        p.typedDescription = "weekly \"nodelist\"";
+        p.processorPath = fakeKeltoPath();
+        p.configPath = kConfig;
+        p.pages = CodePages::create("UTF-8", "UTF-8");
+        p.workingDirectory = dir.str();
+        p.journalPath = dir.file("dresk.log");
+        return p;
+    }
+
+    SendReport send(const SendPlan& p, const SendControl& control = SendControl()) {
+        return performSend(p, question, observer, control);
+    }
+
+    void TearDown() override { EXPECT_FALSE(anyChildLeft()); }
+
+    std::vector<std::string> hatchedFiles() const {
+        std::vector<std::string> files;
+        for (const FakeKeltoRecord& run : readFakeKeltoRecords(record))
+            files.push_back(run.argv.at(5));
+        return files;
+    }
+
+    std::vector<JournalEntry> journal() const {
+        const SendHistory history = SendHistory::read(dir.file("dresk.log"));
+        std::vector<JournalEntry> entries;
+        for (std::size_t i = 0; i < history.size(); ++i) {
+            entries.push_back(history[i].toEntry());
+            entries.back().when.clear();
+        }
+        return entries;
+    }
+
+    JournalEntry line(const std::string& name, Outcome outcome, const std::string& reason,
+                      bool deleted, const std::string& description = "weekly \"nodelist\"",
+                      const std::string& echo = "SU.FILES") const {
+        const std::string bytes = readFile(file(name));
+        return JournalEntry{{},           outcome,      reason,  echo,       file(name),
+                            bytes.size(), crcOf(bytes), deleted, description};
+    }
+
+    static std::uint32_t crcOf(const std::string& bytes);
+
+    TempDir dir;
+    std::string record;
+    ScopedEnv recordEnv;
+    Observer observer;
+    Question question;
+};
+
+std::uint32_t Send::crcOf(const std::string& bytes) {
+    // The usual CRC-32 (reflected, 0xEDB88320), as zlib computes it.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+TEST_F(Send, RunsInOrderThenDeletesAndJournalsEveryFile) {
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.deleteAfterSend = true;
+    const std::vector<JournalEntry> expected = {line("a.zip", Outcome::Sent, "", true),
+                                                line("b.zip", Outcome::Sent, "", true),
+                                                line("c.zip", Outcome::Sent, "", true)};
+    const SendReport report = send(p);
+
+    const std::string out = (dir.path() / "out").string();
+    EXPECT_EQ(hatchedFiles(),
+              (std::vector<std::string>{out + "/a.zip", out + "/b.zip", out + "/c.zip"}));
+    const auto runs = readFakeKeltoRecords(record);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].argv,
+              (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", "/etc/olvane cfg", "hatch",
+                                        out + "/a.zip", "SU.FILES", "desc", "weekly 'nodelist'"}));
+    EXPECT_EQ(runs[0].workingDirectory, dir.str());
+    EXPECT_EQ(report.ending, SendEnding::Ran);
+    EXPECT_TRUE(report.allSent());
+    EXPECT_EQ(report.deletedCount(), 3u);
+    for (const char* name : {"a.zip", "b.zip", "c.zip"})
+        EXPECT_FALSE(fs::exists(file(name))) << name;
+    EXPECT_TRUE(fs::exists(file("d.txt")));
+    EXPECT_EQ(journal(), expected);
+    // Each run is reported as it ends, before any file is deleted.
+    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0, 1, 2}));
+    ASSERT_EQ(observer.finished_.size(), 3u);
+    EXPECT_EQ(observer.finished_[2].path, out + "/c.zip");
+    for (const FileReport& f : observer.finished_) {
+        EXPECT_TRUE(f.run.succeeded());
+        EXPECT_FALSE(f.deleted);
+    }
+}
+
+TEST_F(Send, WithoutADescriptionTheRunEndsWithTheEcho) {
+    SendPlan p = plan({"b.zip"});
+    p.typedDescription = "";
+    send(p);
+    const auto runs = readFakeKeltoRecords(record);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].argv.back(), "SU.FILES");
+    EXPECT_TRUE(fs::exists(file("b.zip")));
+}
+
+TEST_F(Send, FailedRunsKeepTheirFilesAndSayWhy) {
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.deleteAfterSend = true;
+    std::optional<ScopedEnv> exitCode;
+    observer.onStart = [&](std::size_t index) {
+        exitCode.reset();
+        exitCode.emplace("FAKE_KELTO_EXIT", index == 1 ? "3" : "0");
+    };
+    const std::vector<JournalEntry> expected = {
+        line("a.zip", Outcome::Sent, "", true),
+        line("b.zip", Outcome::Failed, "exit status 3", false),
+        line("c.zip", Outcome::Sent, "", true)};
+    const SendReport report = send(p);
+    exitCode.reset();
+
+    EXPECT_EQ(hatchedFiles().size(), 3u); // the next file is hatched regardless
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::Failed);
+    EXPECT_EQ(report.files[1].run.exitStatus, 3);
+    EXPECT_TRUE(fs::exists(file("b.zip")));
+    EXPECT_FALSE(fs::exists(file("a.zip")));
+    EXPECT_EQ(report.sentCount(), 2u);
+    EXPECT_EQ(journal(), expected);
+}
+
+TEST_F(Send, AMissingOrKilledProcessorDeletesNothing) {
+    {
+        SendPlan p = plan({"a.zip"});
+        p.processorPath = dir.file("no-such-kelto");
+        p.deleteAfterSend = true;
+        const SendReport report = send(p);
+        EXPECT_FALSE(report.files[0].run.started);
+        EXPECT_EQ(report.files[0].run.startError, ENOENT);
+        EXPECT_EQ(report.files[0].outcome, FileOutcome::Failed);
+    }
+    {
+        SendPlan p = plan({"b.zip"});
+        p.deleteAfterSend = true;
+        ScopedEnv crash("FAKE_KELTO_CRASH", "1");
+        const SendReport report = send(p);
+        EXPECT_FALSE(report.files[0].run.exited);
+        EXPECT_EQ(report.files[0].outcome, FileOutcome::Failed);
+    }
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+    EXPECT_TRUE(fs::exists(file("b.zip")));
+    const std::vector<JournalEntry> lines = journal();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].reason, "cannot start: No such file or directory");
+    EXPECT_EQ(lines[1].reason, "killed by signal 9");
+}
+
+TEST_F(Send, CancelLetsTheRunUnderWayFinishAndStartsNoOther) {
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.deleteAfterSend = true;
+    SendControl control;
+    observer.onStart = [&](std::size_t) { control.cancel(); };
+    const SendReport report = send(p, control);
+    EXPECT_EQ(observer.started, (std::vector<std::size_t>{0}));
+    EXPECT_EQ(hatchedFiles().size(), 1u);
+    EXPECT_TRUE(report.files[0].deleted);
+    EXPECT_FALSE(report.files[1].ran);
+    EXPECT_EQ(report.files[2].outcome, FileOutcome::Cancelled);
+    EXPECT_TRUE(fs::exists(file("b.zip")));
+    EXPECT_TRUE(fs::exists(file("c.zip")));
+    EXPECT_FALSE(report.allSent());
+    const std::vector<JournalEntry> lines = journal();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].outcome, Outcome::Cancelled);
+    EXPECT_EQ(lines[1].reason, "not started: the send was cancelled");
+}
+
+TEST_F(Send, CancelWhileTheFilesAreCheckedRunsAndWritesNothing) {
+    SendPlan p = plan({"a.zip", "b.zip"});
+    p.deleteAfterSend = true;
+    SendControl control;
+    observer.onCheck = [&](std::size_t index) {
+        if (index == 1)
+            control.cancel();
+    };
+    const SendReport report = send(p, control);
+    EXPECT_EQ(report.ending, SendEnding::Abandoned);
+    EXPECT_TRUE(hatchedFiles().empty());
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+}
+
+TEST_F(Send, AFileThatCannotBeDeletedIsCountedAndTheOthersGo) {
+    SendPlan p = plan({"a.zip", "b.zip"});
+    p.deleteAfterSend = true;
+    // Permission bits on a file do not stop its deletion; only the immutable flag does,
+    // and setting it takes root (as the tests run in CI).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root for the immutable flag";
+    ReadOnly stuck(file("a.zip"));
+    const SendReport report = send(p);
+    EXPECT_TRUE(report.allSent());
+    EXPECT_EQ(report.deleteFailures(), 1u);
+    EXPECT_NE(report.files[0].deleteError, 0);
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+    EXPECT_FALSE(fs::exists(file("b.zip")));
+    EXPECT_FALSE(journal()[0].deleted);
+}
+
+TEST_F(Send, TextsTheCodePagesCannotHoldRefuseTheWholeSend) {
+    writeFile(file("€uro.zip"), "x");
+    {
+        SendPlan p = plan({"a.zip", "€uro.zip"});
+        p.pages = CodePages::create("UTF-8", "CP866");
+        p.deleteAfterSend = true;
+        const SendReport report = send(p);
+        EXPECT_EQ(report.ending, SendEnding::Refused);
+        ASSERT_TRUE(report.refusal);
+        EXPECT_EQ(report.refusal->kind, SendRefusal::Kind::PathNotInCodePage);
+        EXPECT_EQ(report.refusal->path, file("€uro.zip"));
+        const std::vector<JournalEntry> lines = journal();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], line("€uro.zip", Outcome::Refused,
+                                 "path not representable in the code page CP866", false));
+    }
+    {
+        SendPlan p = plan({"a.zip"});
+        p.pages = CodePages::create("CP1251", "CP866");
+        p.typedDescription = "€ and ½";
+        const SendReport report = send(p);
+        EXPECT_EQ(report.ending, SendEnding::Refused);
+        ASSERT_TRUE(report.refusal);
+        EXPECT_EQ(report.refusal->kind, SendRefusal::Kind::DescriptionNotInCodePage);
+        EXPECT_EQ(journal().size(), 1u) << "a typed description is refused before any line";
+    }
+    EXPECT_TRUE(readFakeKeltoRecords(record).empty());
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+}
+
+TEST_F(Send, EachFileCanGoWithItsOwnDescription) {
+    writeFile(file("FILES.BBS"), "a.zip  Nodelist of region 50\n"
+                                 "c.zip  Weekly \"diff\"\n");
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.ownDescriptions = true;
+    const SendReport report = send(p);
+    const auto runs = readFakeKeltoRecords(record);
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(runs[0].argv.back(), "Nodelist of region 50");
+    EXPECT_EQ(runs[1].argv.back(), "weekly 'nodelist'") << "typed text for a file without one";
+    EXPECT_EQ(runs[2].argv.back(), "Weekly 'diff'");
+    EXPECT_EQ(report.files[0].ownSource, DescriptionSource::FilesBbs);
+    EXPECT_FALSE(report.files[1].ownSource);
+    EXPECT_EQ(journal()[2].description, "Weekly \"diff\"");
+}
+
+// --- The guard against sending a file twice ----------------------------------------------
+
+struct GuardCase {
+    const char* name;
+    GuardAnswer answer;
+    std::vector<std::string> hatched; // besides the earlier send of a.zip
+    SendEnding ending;
+};
+
+class Guard : public Send, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(Guard, AsksOnceAboutFilesSentBeforeAndFollowsTheAnswer) {
+    const GuardCase& c = GetParam();
+    send(plan({"a.zip"}));
+    writeFile(dir.file("record"), "");
+    question.answer = c.answer;
+
+    // b.zip went before, but into another echo; c.zip has a.zip's name elsewhere but other bytes.
+    SendPlan other = plan({"b.zip"});
+    other.echo = "FIDO.DOCS";
+    send(other);
+    writeFile(dir.file("record"), "");
+
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.echo = "su.files"; // echoes match without regard to case
+    const SendReport report = send(p);
+    ASSERT_EQ(question.asked.size(), 1u);
+    ASSERT_EQ(question.asked[0].size(), 1u);
+    EXPECT_EQ(question.asked[0][0].index, 0u);
+    EXPECT_EQ(question.asked[0][0].path, file("a.zip"));
+    EXPECT_EQ(report.ending, c.ending);
+    std::vector<std::string> expected;
+    for (const std::string& name : c.hatched)
+        expected.push_back(file(name));
+    EXPECT_EQ(hatchedFiles(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, Guard,
+    ::testing::Values(
+        GuardCase{"again", GuardAnswer::SendAgain, {"a.zip", "b.zip", "c.zip"}, SendEnding::Ran},
+        GuardCase{"others", GuardAnswer::SendOthers, {"b.zip", "c.zip"}, SendEnding::Ran},
+        GuardCase{"cancel", GuardAnswer::Cancel, {}, SendEnding::Abandoned}),
+    test::caseName<GuardCase>);
+
+TEST_F(Send, OnlyASendThatWentCountsAndNothingIsLeftWhenAllAreSkipped) {
+    {
+        ScopedEnv fails("FAKE_KELTO_EXIT", "1");
+        send(plan({"a.zip"}));
+    }
+    send(plan({"a.zip"}));
+    EXPECT_TRUE(question.asked.empty()) << "a failed run is no earlier send";
+
+    question.answer = GuardAnswer::SendOthers;
+    const SendReport report = send(plan({"a.zip"}));
+    EXPECT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(report.ending, SendEnding::Abandoned);
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
+    EXPECT_EQ(journal().size(), 2u) << "a skipped file gets no line";
+
+    SendPlan unguarded = plan({"a.zip"});
+    unguarded.guard = false;
+    send(unguarded);
+    EXPECT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(journal().size(), 3u);
+}
+
+// --- Stopping a run ----------------------------------------------------------------------
+
+struct StoppedCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    SendControl::Duration graceBeforeKill;
+    bool quit;   // stopNow() rather than cancel()
+    bool exited; // the processor ended by exit() rather than by our signal
+    int signal;
+};
+
+class StoppedFile : public Send, public ::testing::WithParamInterface<StoppedCase> {};
+
+// Stopped while the first of three files is hatched by a processor that would sleep for a
+// minute: the send ends there, and that file is kept however its processor ended.
+TEST_P(StoppedFile, IsKeptAndTheSendEnds) {
+    const StoppedCase& c = GetParam();
+    std::deque<ScopedEnv> env;
+    for (const auto& [name, value] : c.env)
+        env.emplace_back(name, value);
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "60000");
+    const std::string ready = dir.file("ready");
+    ScopedEnv readyEnv("FAKE_KELTO_READY", ready);
+
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.deleteAfterSend = true;
+    SendControl control(100ms, c.graceBeforeKill);
+    SendReport report;
+    {
+        WhenFakeKeltoReady stop(ready,
+                                [&](pid_t) { c.quit ? control.stopNow() : control.cancel(); });
+        report = send(p, control);
+    }
+
+    ASSERT_EQ(report.files.size(), 3u);
+    const FileReport& stopped = report.files[0];
+    EXPECT_TRUE(stopped.run.stoppedByUser);
+    EXPECT_EQ(stopped.outcome, c.quit ? FileOutcome::Stopped : FileOutcome::Cancelled);
+    EXPECT_EQ(stopped.run.exited, c.exited);
+    EXPECT_EQ(stopped.run.signal, c.signal);
+    EXPECT_FALSE(stopped.deleted);
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+    EXPECT_FALSE(report.files[1].ran);
+    EXPECT_TRUE(hatchedFiles().empty()); // no run got to its record
+    EXPECT_EQ(report.sentCount(), 0u);
+    const std::vector<JournalEntry> lines = journal();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].reason, c.quit ? "processor stopped: the program was quitting"
+                                      : "processor stopped: the send was cancelled");
+    EXPECT_EQ(lines[0].outcome, c.quit ? Outcome::Stopped : Outcome::Cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoppedFile,
+    ::testing::Values(
+        StoppedCase{"ended by SIGTERM", {}, 1h, false, false, SIGTERM},
+        StoppedCase{"killed for ignoring SIGTERM",
+                    {{"FAKE_KELTO_IGNORE_TERM", "1"}},
+                    100ms,
+                    false,
+                    false,
+                    SIGKILL},
+        // It says all is well, but it was cut short: its file is not to go.
+        StoppedCase{"exits 0 on SIGTERM", {{"FAKE_KELTO_TERM_EXIT", "0"}}, 1h, false, true, 0},
+        StoppedCase{"program quitting", {}, 1h, true, false, SIGTERM}),
+    test::caseName<StoppedCase>);
 
 } // namespace
 } // namespace dresk::test

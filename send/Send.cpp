@@ -1,0 +1,198 @@
+#include "send/Send.h"
+
+#include "describe/OwnDescription.h"
+#include "hatch/HatchCommand.h"
+#include "journal/DuplicateGuard.h"
+#include "journal/FileCrc.h"
+#include "journal/JournalWriter.h"
+#include "journal/SendHistory.h"
+#include "send/JournalLines.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace dresk {
+
+namespace {
+
+class Journal {
+public:
+    explicit Journal(const std::string& path, int& error) : error_(error) {
+        note(writer_.open(path));
+    }
+    void write(const JournalEntry& entry) {
+        if (writer_.isOpen())
+            note(writer_.append(entry));
+    }
+    ~Journal() {
+        if (writer_.isOpen())
+            note(writer_.sync());
+    }
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+private:
+    void note(int error) {
+        if (error != 0 && error_ == 0)
+            error_ = error;
+    }
+    JournalWriter writer_;
+    int& error_;
+};
+
+// Each file's checksum and, when asked, its own description; false when cancelled.
+bool checkFiles(const SendPlan& plan, const std::string& typed, SendReport& report,
+                SendObserver& observer, const SendControl& control) {
+    const std::atomic<bool>* stop = control.cancelFlag();
+    const std::size_t count = report.files.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (control.cancelled())
+            return false;
+        FileReport& file = report.files[i];
+        observer.checking(i, count, file.path);
+        if (plan.ownDescriptions) {
+            const DescribeResult own = findOwnDescription(file.path, plan.pages.dizName(), stop);
+            if (own.description) {
+                if (std::optional<std::string> ansi =
+                        plan.pages.utf8ToAnsi(own.description->text)) {
+                    file.description = std::move(*ansi);
+                    file.ownSource = own.description->source;
+                }
+            }
+        }
+        if (!file.ownSource)
+            file.description = typed;
+        // Read on the send's thread: a file of some hundred megabytes holds nothing up.
+        const FileCrc sum = fileCrc32(file.path, stop);
+        file.size = sum.size;
+        file.crc = sum.crc;
+        file.sumRead = sum.ok();
+    }
+    return !control.cancelled();
+}
+
+// The files sent into the same echo before; a checksum that could not be read matches
+// nothing it should.
+std::vector<EarlierFile> findEarlier(const SendPlan& plan, SendReport& report,
+                                     const SendControl& control) {
+    const SendHistory history = SendHistory::read(plan.journalPath, control.cancelFlag());
+    std::vector<GuardTarget> targets;
+    targets.reserve(report.files.size());
+    for (const FileReport& file : report.files)
+        targets.push_back({file.path, file.size, file.crc});
+    std::vector<EarlierFile> earlier;
+    for (const EarlierSend& send : findEarlierSends(history, plan.echo, targets)) {
+        FileReport& file = report.files[send.target];
+        if (!file.sumRead)
+            continue;
+        file.earlier = EarlierFile{send.target, send.when, send.path};
+        earlier.push_back(*file.earlier);
+    }
+    return earlier;
+}
+
+SendReport abandoned(SendReport report) {
+    report.ending = SendEnding::Abandoned;
+    return report;
+}
+
+} // namespace
+
+SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
+                       const SendControl& control) {
+    SendReport report;
+    report.files.resize(plan.files.size());
+    for (std::size_t i = 0; i < plan.files.size(); ++i)
+        report.files[i].path = plan.files[i];
+
+    const std::optional<std::string> typed = plan.pages.utf8ToAnsi(plan.typedDescription);
+    if (!typed) {
+        report.ending = SendEnding::Refused;
+        report.refusal =
+            SendRefusal{SendRefusal::Kind::DescriptionNotInCodePage, {}, plan.pages.ansiName()};
+        return report;
+    }
+
+    if (!checkFiles(plan, *typed, report, observer, control))
+        return abandoned(std::move(report));
+    if (plan.guard) {
+        const std::vector<EarlierFile> earlier = findEarlier(plan, report, control);
+        if (control.cancelled())
+            return abandoned(std::move(report));
+        if (!earlier.empty()) {
+            const GuardAnswer answer = question.askAboutEarlierSends(earlier, report.files);
+            if (answer == GuardAnswer::Cancel || control.cancelled())
+                return abandoned(std::move(report));
+            if (answer == GuardAnswer::SendOthers)
+                for (const EarlierFile& file : earlier)
+                    report.files[file.index].outcome = FileOutcome::Skipped;
+            if (report.attemptedCount() == 0)
+                return abandoned(std::move(report));
+        }
+    }
+
+    Journal journal(plan.journalPath, report.journalError);
+
+    // Every command is composed before the first run, so that a path the processor could
+    // never be given refuses the whole send before anything has happened.
+    const HatchComposer composer(plan.processorPath, plan.configPath, plan.pages);
+    std::vector<HatchCommand> commands(report.files.size());
+    for (std::size_t i = 0; i < report.files.size(); ++i) {
+        FileReport& file = report.files[i];
+        if (file.outcome == FileOutcome::Skipped)
+            continue;
+        try {
+            commands[i] = composer.compose(file.path, plan.echo, file.description);
+        } catch (const UnrepresentablePath&) {
+            report.ending = SendEnding::Refused;
+            report.refusal =
+                SendRefusal{SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName()};
+            file.outcome = FileOutcome::Refused;
+            JournalEntry entry = journalEntryFor(file, plan.echo, false);
+            entry.reason = refusalReason(*report.refusal);
+            journal.write(entry);
+            return report;
+        }
+    }
+
+    const std::size_t count = report.attemptedCount();
+    std::size_t position = 0;
+    for (std::size_t i = 0; i < report.files.size(); ++i) {
+        FileReport& file = report.files[i];
+        if (file.outcome == FileOutcome::Skipped)
+            continue;
+        if (control.cancelled()) {
+            file.outcome = FileOutcome::Cancelled;
+            continue;
+        }
+        observer.starting(position++, count, file.path);
+        file.ran = true;
+        file.run = run(commands[i], plan.workingDirectory, control);
+        if (file.run.succeeded())
+            file.outcome = FileOutcome::Sent;
+        else if (file.run.stoppedByUser)
+            file.outcome = control.stoppingNow() ? FileOutcome::Stopped : FileOutcome::Cancelled;
+        else
+            file.outcome = FileOutcome::Failed;
+        observer.finished(position - 1, file);
+    }
+
+    // Only now, with every run over, are files deleted; and only those that were sent.
+    if (plan.deleteAfterSend) {
+        for (FileReport& file : report.files) {
+            if (file.outcome != FileOutcome::Sent)
+                continue;
+            if (::unlink(file.path.c_str()) == 0)
+                file.deleted = true;
+            else
+                file.deleteError = errno;
+        }
+    }
+
+    for (const FileReport& file : report.files)
+        if (file.outcome != FileOutcome::Skipped)
+            journal.write(journalEntryFor(file, plan.echo, control.stoppingNow()));
+    return report;
+}
+
+} // namespace dresk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "hatch/CodePages.h"
+#include "hatch/SendControl.h"
+
+#include <string>
+#include <vector>
+
+namespace dresk {
+
+// Everything one send needs, as a front end (the window, the command line, a watched folder)
+// decided it. Paths are bytes as the file system spells them.
+struct SendPlan {
+    // The files to hatch, in the order they go.
+    std::vector<std::string> files;
+    // The echo, in the bytes of the Olvane configuration.
+    std::string echo;
+    // The description as typed, in UTF-8; the send converts it to the "ANSI" code page and
+    // refuses to start when that cannot hold it.
+    std::string typedDescription;
+
+    bool deleteAfterSend = false;
+    // Each file gets the description it carries itself (FILE_ID.DIZ and the like); the typed
+    // one only goes to files that have none.
+    bool ownDescriptions = false;
+    // Look in the journal for files that went into the same echo before, and ask.
+    bool guard = true;
+
+    std::string processorPath;
+    std::string configPath;
+    CodePages pages = CodePages::create({}, {});
+    // Where the processor runs: the directory shown in the window, or the one a command was
+    // started in.
+    std::string workingDirectory;
+    // The journal (dresk.log); every outcome gets its line there.
+    std::string journalPath;
+
+    SendControl::Duration graceBeforeTerm = SendControl::kGraceBeforeTerm;
+    SendControl::Duration graceBeforeKill = SendControl::kGraceBeforeKill;
+};
+
+} // namespace dresk

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "describe/DescriptionSource.h"
+#include "hatch/ProcessRunner.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dresk {
+
+// What became of one file of a send.
+enum class FileOutcome {
+    Sent,      // its run exited with status 0
+    Failed,    // the processor could not start, exited with another status or was killed
+    Cancelled, // the send was cancelled: its run was stopped, or never started
+    Stopped,   // the program was quitting and stopped its run
+    Refused,   // refused before any run; the send's refusal says why
+    Skipped,   // left out after the question about earlier sends
+    NotRun,    // nothing ran: the send was refused or abandoned before its first run
+};
+
+// A file that went into the same echo before.
+struct EarlierFile {
+    std::size_t index = 0; // of the file in the plan
+    std::string when;      // the time of the latest such send, as the journal has it
+    std::string path;      // the path it was sent from then
+};
+
+struct FileReport {
+    std::string path;
+    std::uint64_t size = 0; // and the CRC-32 of the file's bytes, as the journal records them
+    std::uint32_t crc = 0;
+    bool sumRead = false; // false when the file could not be read whole
+    // The description its run got, in the "ANSI" code page, and where it came from: the
+    // file's own (ownSource) or the typed one.
+    std::string description;
+    std::optional<DescriptionSource> ownSource;
+    std::optional<EarlierFile> earlier;
+
+    FileOutcome outcome = FileOutcome::NotRun;
+    bool ran = false;
+    RunResult run;
+    bool deleted = false;
+    int deleteError = 0; // errno of a deletion that failed
+};
+
+// Why a send ran nothing at all.
+struct SendRefusal {
+    enum class Kind {
+        // The typed description has a character the "ANSI" code page lacks.
+        DescriptionNotInCodePage,
+        // A file's path cannot be written in the "OEM" code page the processor reads.
+        PathNotInCodePage,
+    };
+    Kind kind = Kind::PathNotInCodePage;
+    std::string path;     // the file, for PathNotInCodePage
+    std::string codePage; // the code page that could not hold it
+};
+
+enum class SendEnding {
+    Ran,       // the runs took place (some may have failed or been cancelled)
+    Refused,   // nothing ran: see refusal
+    Abandoned, // nothing ran: cancelled before the first run, or no file left to send
+};
+
+struct SendReport {
+    SendEnding ending = SendEnding::Ran;
+    std::optional<SendRefusal> refusal;
+    // Every file of the plan, in its order.
+    std::vector<FileReport> files;
+    // errno of the first journal line or sync that failed, else 0.
+    int journalError = 0;
+
+    // Files that were to run: all but the skipped ones.
+    std::size_t attemptedCount() const;
+    std::size_t sentCount() const;
+    bool allSent() const { return sentCount() == attemptedCount(); }
+    std::size_t deletedCount() const;
+    std::size_t deleteFailures() const;
+};
+
+} // namespace dresk
