@@ -3,16 +3,17 @@
 #include "base/Ascii.h"
 #include "base/Paths.h"
 
-#include "settings/SettingsFile.h"
-#include "ui/About.h"
-#include "ui/FileList.h"
-#include "ui/Main_unit.h"
-#include "ui/Messages.h"
-#include "ui/Options.h"
+#include "ui/browser/FileList.h"
+#include "ui/common/Messages.h"
+#include "ui/dialogs/About.h"
+#include "ui/dialogs/Options.h"
+#include "ui/main/Main_unit.h"
 
 #include "dresk_version.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSocketNotifier>
@@ -69,12 +70,8 @@ void DreskApplication::setLanguage(Language language) {
         installTranslator(&toolkit_);
 }
 
-QString DreskApplication::useStartupLanguage(const std::string& startDirectory,
-                                             const QString& localeName) {
-    const std::string setting =
-        startDirectory.empty()
-            ? std::string()
-            : SettingsFile::inDirectory(startDirectory).read("options", "language");
+QString DreskApplication::useStartupLanguage(const Settings& settings, const QString& localeName) {
+    const std::string& setting = settings.language;
     setLanguage(chooseLanguage(localeName, setting));
     if (setting.empty() || languageNamed(setting))
         return {};
@@ -97,24 +94,27 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-Windows::Windows() {
-    mainform = std::make_unique<Tmainform>();
-    // The dialogs are made, in their order, as soon as the main window has first been painted:
-    // no one can open them sooner, and the window is seen a few milliseconds earlier.
-    QObject::connect(
-        mainform.get(), &Tmainform::firstPainted, mainform.get(),
-        [this] {
-            optionsform = std::make_unique<Toptionsform>(
-                mainform->startupSettings().startDirectory, mainform.get());
-            aboutform = std::make_unique<Taboutform>(mainform.get());
-            mainform->setDialogs(optionsform.get(), aboutform.get());
-        },
-        Qt::SingleShotConnection);
+StartupSettings readStartupSettingsHere() {
+    std::string startDirectory = currentDirectory();
+    if (startDirectory.empty()) // a directory removed under us: what the toolkit knows of it
+        startDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+    return readStartupSettings(startDirectory);
 }
 
-// The dialogs are children of the main window and, declared after it, go before it: the
-// window has none of them left to destroy a second time.
+Windows::Windows() : Windows(readStartupSettingsHere()) {}
+
+Windows::Windows(StartupSettings startup)
+    : mainform(std::make_unique<Tmainform>(std::move(startup))) {}
+
 Windows::~Windows() = default;
+
+Toptionsform* Windows::optionsform() const {
+    return mainform->optionsform();
+}
+
+Taboutform* Windows::aboutform() const {
+    return mainform->aboutform();
+}
 
 namespace {
 
@@ -151,7 +151,7 @@ void watchQuitSignals(Tmainform* mainform) {
 void readRememberedDirectoryAhead() {
     try {
         const std::string start = currentDirectory();
-        const std::string last = SettingsFile::inDirectory(start).read("path", "last");
+        const std::string last = readSettings(settingsPathIn(start)).settings.lastDirectory;
         struct stat st {};
         if (!last.empty() && last.front() == '/' && ::stat(last.c_str(), &st) == 0 &&
             S_ISDIR(st.st_mode))
@@ -163,10 +163,11 @@ void readRememberedDirectoryAhead() {
 
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {
+        StartupSettings startup = readStartupSettingsHere();
         // The language comes first: the windows take their texts when they are made.
         const QString languageNote =
-            app.useStartupLanguage(currentDirectory(), QLocale::system().name());
-        Windows windows;
+            app.useStartupLanguage(startup.values, QLocale::system().name());
+        Windows windows(std::move(startup));
         Tmainform* mainform = windows.mainform.get();
         watchQuitSignals(mainform);
         mainform->show();
@@ -177,11 +178,11 @@ int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
             std::vector<std::string> paths;
             for (const std::string& file : files)
                 paths.push_back(absolutePath(file));
-            guarded(windows.mainform.get(), [&] { windows.mainform->showFiles(paths); });
+            windows.mainform->showFiles(paths);
         }
         app.exec();
     } catch (const std::exception& error) {
-        showStandardError(nullptr, error);
+        showFatalError(error);
     }
     // The program ends with 0 whatever happened; what went wrong has been shown.
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/StartupSettings.h"
+
 #include <QApplication>
 #include <QString>
 #include <QTranslator>
@@ -27,8 +29,9 @@ std::optional<Language> languageNamed(std::string_view value);
 // language is English ("en_GB.UTF-8") and Russian for any other, the C locale included.
 Language chooseLanguage(const QString& localeName, const std::string& setting);
 
-// The application object: what escapes an event handler is shown by the standard error
-// display and the event loop goes on.
+// The application object. What escapes an event handler is shown by the standard error
+// display and the event loop goes on: a last resort for what nobody expected, since errors a
+// user can cause are shown by the code that asked for the work.
 class DreskApplication : public QApplication {
 public:
     // Speaks Russian until setLanguage says otherwise.
@@ -42,10 +45,10 @@ public:
     void setLanguage(Language language);
     Language language() const { return language_; }
 
-    // Speaks the language chosen for a start in startDirectory: [options] language= of its
-    // dresk.ini, else the locale's (see chooseLanguage). Returns a note for the user, in that
-    // language, when the setting names no language dresk speaks; empty otherwise.
-    QString useStartupLanguage(const std::string& startDirectory, const QString& localeName);
+    // Speaks the language settings choose: [options] language= of dresk.ini, else the
+    // locale's (see chooseLanguage). Returns a note for the user, in that language, when the
+    // setting names no language dresk speaks; empty otherwise.
+    QString useStartupLanguage(const Settings& settings, const QString& localeName);
 
 private:
     Language language_ = Language::Russian;
@@ -54,15 +57,22 @@ private:
 };
 
 // The three windows of a run, created once in this order: the main window (whose creation
-// is the start-up load), the settings dialog, the about box.
+// is the start-up load), then, once it has first been painted, the settings dialog and the
+// about box, which belong to it.
 struct Windows {
     std::unique_ptr<Tmainform> mainform;
-    std::unique_ptr<Toptionsform> optionsform;
-    std::unique_ptr<Taboutform> aboutform;
 
+    // Started in the current directory, with its dresk.ini.
     Windows();
+    explicit Windows(StartupSettings startup);
     ~Windows();
+
+    Toptionsform* optionsform() const;
+    Taboutform* aboutform() const;
 };
+
+// What the program reads at start from the current directory, once.
+StartupSettings readStartupSettingsHere();
 
 // The program: chooses the language from the current directory's dresk.ini and the locale,
 // creates the windows, shows the main one with files (paths given on the command line,

@@ -246,13 +246,6 @@
     </message>
 </context>
 <context>
-    <name>dresk::DirectoryTree</name>
-    <message>
-        <source>Каталог %1 недоступен.</source>
-        <translation>The directory %1 cannot be opened.</translation>
-    </message>
-</context>
-<context>
     <name>dresk::DreskApplication</name>
     <message>
         <source>В dresk.ini, раздел [options], указан неизвестный язык: %1 (возможны ru и en). Язык выбран по настройкам системы.</source>
@@ -268,6 +261,37 @@
     <message>
         <source>… и ещё %1 — введите название подробнее</source>
         <translation>… and %1 more: type more of the name</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::FileBrowser</name>
+    <message>
+        <source>Каталог %1 больше не существует.</source>
+        <translation>The directory %1 no longer exists.</translation>
+    </message>
+    <message>
+        <source>%1 — не каталог.</source>
+        <translation>%1 is not a directory.</translation>
+    </message>
+    <message>
+        <source>Имя каталога %1 записано не в кодовой странице системы (%2), и dresk не может его открыть. Переименуйте каталог.</source>
+        <translation>The name of the directory %1 is not written in the system code page (%2), and dresk cannot open it. Rename the directory.</translation>
+    </message>
+    <message>
+        <source>Читается каталог %1…</source>
+        <translation>Reading the directory %1…</translation>
+    </message>
+    <message>
+        <source>Каталог %1 недоступен.</source>
+        <translation>The directory %1 cannot be opened.</translation>
+    </message>
+    <message>
+        <source>Показаны файлы из каталога %1; файлы из других каталогов (%2) не выбраны.</source>
+        <translation>Showing the files of %1; the files from other directories (%2) were not selected.</translation>
+    </message>
+    <message>
+        <source>Маска файлов (например, *.zip;*.rar):</source>
+        <translation>File mask (for example, *.zip;*.rar):</translation>
     </message>
 </context>
 <context>
@@ -340,70 +364,7 @@
     </message>
 </context>
 <context>
-    <name>dresk::Taboutform</name>
-    <message>
-        <source>Программа предназначена для отправки файлов
-в файлэхи с помощью файлэхопроцессора kelto,
-входящего в состав пакета Olvane.
-
-dresk, версия %1 — сделано для сисопов FidoNet.</source>
-        <translation>This program hatches files into file echoes
-with kelto, the file echo processor
-of the Olvane suite.
-
-dresk, version %1 — made for FidoNet sysops.</translation>
-    </message>
-</context>
-<context>
-    <name>dresk::Tmainform</name>
-    <message>
-        <source>не отправлен: отправка прервана</source>
-        <translation>not sent: the send was cancelled</translation>
-    </message>
-    <message>
-        <source>kelto остановлен: отправка прервана</source>
-        <translation>kelto was stopped: the send was cancelled</translation>
-    </message>
-    <message>
-        <source>kelto не запустился: %1</source>
-        <translation>kelto could not be started: %1</translation>
-    </message>
-    <message>
-        <source>kelto прерван сигналом %1 (%2)</source>
-        <translation>kelto was killed by signal %1 (%2)</translation>
-    </message>
-    <message>
-        <source>kelto завершился с кодом %1</source>
-        <translation>kelto exited with status %1</translation>
-    </message>
-    <message>
-        <source>В dresk.ini, раздел [codepages], указана неизвестная кодовая страница: %1. Используется кодировка системы (%2).</source>
-        <translation>dresk.ini names an unknown code page in section [codepages]: %1. The system encoding (%2) is used instead.</translation>
-    </message>
-    <message>
-        <source>Не удалось прочитать конфигурацию: %1</source>
-        <translation>Could not read the configuration: %1</translation>
-    </message>
-    <message>
-        <source>Каталог %1 больше не существует.</source>
-        <translation>The directory %1 no longer exists.</translation>
-    </message>
-    <message>
-        <source>%1 — не каталог.</source>
-        <translation>%1 is not a directory.</translation>
-    </message>
-    <message>
-        <source>Файлэха %1 назначена используемой по умолчанию.</source>
-        <translation>%1 is now the default file echo.</translation>
-    </message>
-    <message>
-        <source>Файл справки %1 не найден.</source>
-        <translation>The help file %1 was not found.</translation>
-    </message>
-    <message>
-        <source>Не удалось открыть файл справки %1: нет программы для его просмотра.</source>
-        <translation>Could not open the help file %1: there is no program to view it.</translation>
-    </message>
+    <name>dresk::SendController</name>
     <message>
         <source>Вы должны сначала сконфигурировать утилиту! Укажите пути!</source>
         <translation>You must configure dresk first! Enter the paths!</translation>
@@ -417,62 +378,12 @@ dresk, version %1 — made for FidoNet sysops.</translation>
         <translation>Choose the file to send!</translation>
     </message>
     <message>
-        <source>В описании есть символы, которых нет в кодовой странице %1. Файл не отправлен.</source>
-        <translation>The description has characters that code page %1 lacks. The file was not sent.</translation>
-    </message>
-    <message>
-        <source>Отправляется файл %1 из %2:
-%3</source>
-        <translation>Sending file %1 of %2:
-%3</translation>
-    </message>
-    <message>
-        <source>Прервать</source>
-        <translation>Cancel</translation>
+        <source>Проверяются файлы…</source>
+        <translation>Checking the files…</translation>
     </message>
     <message>
         <source>Отправка прерывается. Ждём, пока kelto закончит работу с текущим файлом…</source>
         <translation>Cancelling the send. Waiting for kelto to finish the current file…</translation>
-    </message>
-    <message>
-        <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
-        <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
-    </message>
-    <message>
-        <source>Отправлено файлов в файлэху %1: %2 из %3.</source>
-        <translation>Files sent to %1: %2 of %3.</translation>
-    </message>
-    <message>
-        <source> Удалено: %1.</source>
-        <translation> Deleted: %1.</translation>
-    </message>
-    <message>
-        <source> Не удалось удалить: %1.</source>
-        <translation> Could not delete: %1.</translation>
-    </message>
-    <message>
-        <source>Не все файлы отправлены в файлэху %1. Неотправленные файлы не удалены:
-
-%2</source>
-        <translation>Not all files were sent to %1. The files not sent have not been deleted:
-
-%2</translation>
-    </message>
-    <message>
-        <source>Маска файлов (например, *.zip;*.rar):</source>
-        <translation>File mask (for example, *.zip;*.rar):</translation>
-    </message>
-    <message>
-        <source>Каталог %1 недоступен.</source>
-        <translation>The directory %1 cannot be opened.</translation>
-    </message>
-    <message>
-        <source>Показаны файлы из каталога %1; файлы из других каталогов (%2) не выбраны.</source>
-        <translation>Showing the files of %1; the files from other directories (%2) were not selected.</translation>
-    </message>
-    <message>
-        <source>Проверяются файлы…</source>
-        <translation>Checking the files…</translation>
     </message>
     <message>
         <source>%1 — отправлен %2</source>
@@ -511,12 +422,42 @@ Send them again?</translation>
         <translation>Do not ask again</translation>
     </message>
     <message>
-        <source>Описание файла %1 взято из %2.</source>
-        <translation>The description of %1 was taken from %2.</translation>
+        <source>Отправляется файл %1 из %2:
+%3</source>
+        <translation>Sending file %1 of %2:
+%3</translation>
     </message>
     <message>
-        <source>Архив %1 повреждён или зашифрован: описание из него не прочитано.</source>
-        <translation>The archive %1 is damaged or encrypted: no description was read from it.</translation>
+        <source>Прервать</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>не отправлен: отправка прервана</source>
+        <translation>not sent: the send was cancelled</translation>
+    </message>
+    <message>
+        <source>kelto остановлен: отправка прервана</source>
+        <translation>kelto was stopped: the send was cancelled</translation>
+    </message>
+    <message>
+        <source>kelto не запустился: %1</source>
+        <translation>kelto could not be started: %1</translation>
+    </message>
+    <message>
+        <source>kelto прерван сигналом %1 (%2)</source>
+        <translation>kelto was killed by signal %1 (%2)</translation>
+    </message>
+    <message>
+        <source>kelto завершился с кодом %1</source>
+        <translation>kelto exited with status %1</translation>
+    </message>
+    <message>
+        <source>Не все файлы отправлены в файлэху %1. Неотправленные файлы не удалены:
+
+%2</source>
+        <translation>Not all files were sent to %1. The files not sent have not been deleted:
+
+%2</translation>
     </message>
     <message>
         <source>Ничего не отправлено.</source>
@@ -527,12 +468,73 @@ Send them again?</translation>
         <translation> The journal %1 was not written: %2.</translation>
     </message>
     <message>
-        <source>Читается каталог %1…</source>
-        <translation>Reading the directory %1…</translation>
+        <source>В описании есть символы, которых нет в кодовой странице %1. Файл не отправлен.</source>
+        <translation>The description has characters that code page %1 lacks. The file was not sent.</translation>
     </message>
     <message>
-        <source>Имя каталога %1 записано не в кодовой странице системы (%2), и dresk не может его открыть. Переименуйте каталог.</source>
-        <translation>The name of the directory %1 is not written in the system code page (%2), and dresk cannot open it. Rename the directory.</translation>
+        <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
+        <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>Отправлено файлов в файлэху %1: %2 из %3.</source>
+        <translation>Files sent to %1: %2 of %3.</translation>
+    </message>
+    <message>
+        <source> Удалено: %1.</source>
+        <translation> Deleted: %1.</translation>
+    </message>
+    <message>
+        <source> Не удалось удалить: %1.</source>
+        <translation> Could not delete: %1.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::StartupSequence</name>
+    <message>
+        <source>Не удалось прочитать конфигурацию: %1</source>
+        <translation>Could not read the configuration: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Taboutform</name>
+    <message>
+        <source>Программа предназначена для отправки файлов
+в файлэхи с помощью файлэхопроцессора kelto,
+входящего в состав пакета Olvane.
+
+dresk, версия %1 — сделано для сисопов FidoNet.</source>
+        <translation>This program hatches files into file echoes
+with kelto, the file echo processor
+of the Olvane suite.
+
+dresk, version %1 — made for FidoNet sysops.</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Tmainform</name>
+    <message>
+        <source>В dresk.ini, раздел [codepages], указана неизвестная кодовая страница: %1. Используется кодировка системы (%2).</source>
+        <translation>dresk.ini names an unknown code page in section [codepages]: %1. The system encoding (%2) is used instead.</translation>
+    </message>
+    <message>
+        <source>Файлэха %1 назначена используемой по умолчанию.</source>
+        <translation>%1 is now the default file echo.</translation>
+    </message>
+    <message>
+        <source>Файл справки %1 не найден.</source>
+        <translation>The help file %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл справки %1: нет программы для его просмотра.</source>
+        <translation>Could not open the help file %1: there is no program to view it.</translation>
+    </message>
+    <message>
+        <source>Описание файла %1 взято из %2.</source>
+        <translation>The description of %1 was taken from %2.</translation>
+    </message>
+    <message>
+        <source>Архив %1 повреждён или зашифрован: описание из него не прочитано.</source>
+        <translation>The archive %1 is damaged or encrypted: no description was read from it.</translation>
     </message>
 </context>
 <context>

@@ -22,8 +22,10 @@
 
 #include "hatch/CodePages.h"
 #include "journal/JournalEntry.h"
-#include "ui/EchoSelector.h"
-#include "ui/JournalWindow.h"
+#include "ui/echoes/EchoSelector.h"
+#include "settings/StartupSettings.h"
+#include "ui/common/SettingsStore.h"
+#include "ui/journal/JournalWindow.h"
 
 namespace {
 
@@ -94,14 +96,20 @@ public:
     std::string path(Ansi ansi) const {
         return (dir_ / (ansi == Cp1251 ? "cp1251.log" : "utf8.log")).string();
     }
-    std::string settings() const { return (dir_ / "dresk.ini").string(); }
+    dresk::SettingsStore& settings() {
+        if (!settings_)
+            settings_ = std::make_unique<dresk::SettingsStore>(
+                dresk::readStartupSettings(dir_.string()));
+        return *settings_;
+    }
 
 private:
     std::filesystem::path dir_;
+    std::unique_ptr<dresk::SettingsStore> settings_;
 };
 
-const Journals& journals() {
-    static const Journals instance;
+Journals& journals() {
+    static Journals instance;
     return instance;
 }
 

@@ -32,8 +32,8 @@
 // when the run itself went wrong (the window did not come up, the send failed or ended before the
 // processor could have).
 #include "app/DreskApplication.h"
-#include "ui/FileList.h"
-#include "ui/Main_unit.h"
+#include "ui/browser/FileList.h"
+#include "ui/main/Main_unit.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -20,8 +20,8 @@
 // - BM_FoldedScan/<case>: for comparison, memmem over a folded copy of the names (see there).
 #include "app/DreskApplication.h"
 #include "bench/support/IdleMoment.h"
-#include "ui/EchoListModel.h"
-#include "ui/Main_unit.h"
+#include "ui/echoes/EchoListModel.h"
+#include "ui/main/Main_unit.h"
 
 #include <benchmark/benchmark.h>
 

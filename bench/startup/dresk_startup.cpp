@@ -18,8 +18,8 @@
 #include "bench/support/ExposeMoment.h"
 #include "bench/support/IdleMoment.h"
 #include "bench/support/StartupReport.h"
-#include "ui/FileList.h"
-#include "ui/Main_unit.h"
+#include "ui/browser/FileList.h"
+#include "ui/main/Main_unit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -44,8 +44,9 @@ int main(int argc, char** argv) {
         }
     }
 
-    app.useStartupLanguage(QDir::currentPath().toStdString(), QLocale::system().name());
-    dresk::Windows windows;
+    dresk::StartupSettings startup = dresk::readStartupSettingsHere();
+    app.useStartupLanguage(startup.values, QLocale::system().name());
+    dresk::Windows windows(std::move(startup));
     dresk::Tmainform& mainform = *windows.mainform;
     dresk::bench::ExposeMoment mapped(mainform, [&](std::int64_t at) {
         dresk::bench::reportMoment("mapped", at);

@@ -2,7 +2,7 @@
 
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
-#include "ui/FileList.h"
+#include "ui/browser/FileList.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -197,9 +197,9 @@ protected:
         case Window::Main:
             return windows->mainform.get();
         case Window::Settings:
-            return windows->optionsform.get();
+            return windows->optionsform();
         case Window::About:
-            return windows->aboutform.get();
+            return windows->aboutform();
         }
         return nullptr;
     }
@@ -285,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Accessibility, TheAboutTextIsReadableAsAWhole) {
     startProgram();
-    auto* text = in<QTextEdit>(windows->aboutform.get(), "about");
+    auto* text = in<QTextEdit>(windows->aboutform(), "about");
     QAccessibleInterface* iface = accessible(text);
     ASSERT_NE(iface, nullptr);
     EXPECT_TRUE(iface->state().readOnly);
@@ -333,7 +333,7 @@ protected:
 TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
     startProgram();
     for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
-                            static_cast<QWidget*>(windows->optionsform.get())}) {
+                            static_cast<QWidget*>(windows->optionsform())}) {
         SCOPED_TRACE(window->objectName().toStdString());
         const QMultiHash<QKeySequence, QString> keys = altKeys(window);
         EXPECT_GE(keys.size(), 5);
@@ -379,7 +379,7 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
     EXPECT_EQ(walk(Qt::Key_Backtab, int(backwards.size()), Qt::ShiftModifier), backwards);
 
     withDialog(
-        windows->optionsform.get(),
+        windows->optionsform(),
         [] {
             alt(u'н');
             pressLetter(u'п');
@@ -497,7 +497,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
 
     // The settings dialog: its labels lead to their fields; Escape goes back to the window.
     withDialog(
-        windows->optionsform.get(),
+        windows->optionsform(),
         [] {
             alt(u'н');
             ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the menu did not open";
@@ -514,7 +514,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
 
     // The about box opens on its button; its text can be reached and read by caret.
     withDialog(
-        windows->aboutform.get(),
+        windows->aboutform(),
         [] {
             alt(u'п');
             pressLetter(u'о');
@@ -538,7 +538,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
             EXPECT_EQ(focused(), "SpeedButton1");
             press(Qt::Key_Space);
         });
-    EXPECT_EQ(windows->aboutform->result(), QDialog::Accepted);
+    EXPECT_EQ(windows->aboutform()->result(), QDialog::Accepted);
     EXPECT_EQ(focusBackInMainWindow(), "descr");
 
     // The send button by its letter; the message is read whole and answered with Enter.

@@ -1,4 +1,4 @@
-#include "ui/EchoListModel.h"
+#include "ui/echoes/EchoListModel.h"
 
 #include "support/CaseName.h"
 #include "support/Privet.h"

@@ -6,8 +6,10 @@
 #include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/Privet.h"
-#include "ui/EchoSelector.h"
-#include "ui/JournalWindow.h"
+#include "ui/echoes/EchoSelector.h"
+#include "settings/StartupSettings.h"
+#include "ui/common/SettingsStore.h"
+#include "ui/journal/JournalWindow.h"
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
@@ -78,8 +80,10 @@ protected:
     // Makes the window and shows it, as the main window does when asked for the journal,
     // then waits until the journal has been read.
     JournalWindow& open() {
-        window = std::make_unique<JournalWindow>(journalPath(), start.file("dresk.ini"),
-                                                 cp1251Decoder());
+        window.reset();
+        // The settings as the main window holds them: read once, written through the store.
+        settings = std::make_unique<SettingsStore>(readStartupSettings(start.str()));
+        window = std::make_unique<JournalWindow>(journalPath(), *settings, cp1251Decoder());
         window->show();
         // The read runs on a worker: nothing of it has been applied yet.
         EXPECT_TRUE(window->isLoading());
@@ -135,6 +139,7 @@ protected:
         return SettingsFile(start.file("dresk.ini")).read("options", "dupguard", "<missing>");
     }
 
+    std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<JournalWindow> window;
 };
 
@@ -320,23 +325,22 @@ TEST_F(JournalWindowTest, GuardSwitchIsStoredAndReadBack) {
     guardBox()->setFocus();
     QTest::keyClick(guardBox(), Qt::Key_Space);
     EXPECT_FALSE(guardBox()->isChecked());
-    EXPECT_EQ(storedGuard(), "0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedGuard() == "0"; }, 10000));
     EXPECT_EQ(SettingsFile(start.file("dresk.ini")).read("path", "config"), "/etc/olvane.cfg");
 
-    // A new window shows what was stored.
+    // Closed and shown again, the window shows what it stored.
+    window->close();
+    window->show();
+    EXPECT_FALSE(guardBox()->isChecked());
+    waitForLoad();
+
+    // A program started anew shows what was stored.
     open();
     EXPECT_FALSE(guardBox()->isChecked());
     guardBox()->setFocus();
     QTest::keyClick(guardBox(), Qt::Key_Space);
     EXPECT_TRUE(guardBox()->isChecked());
-    EXPECT_EQ(storedGuard(), "1");
-
-    // Changed elsewhere while the window was closed: shown as stored when it opens again.
-    window->close();
-    SettingsFile(start.file("dresk.ini")).write("options", "dupguard", "0");
-    window->show();
-    EXPECT_FALSE(guardBox()->isChecked());
-    waitForLoad();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedGuard() == "1"; }, 10000));
 }
 
 TEST_F(JournalWindowTest, RefusedGuardWriteShowsTheErrorAndKeepsTheSetting) {
@@ -347,7 +351,7 @@ TEST_F(JournalWindowTest, RefusedGuardWriteShowsTheErrorAndKeepsTheSetting) {
     if (!readOnly.effective())
         GTEST_SKIP() << "cannot make the settings file read-only here";
     guardBox()->setFocus();
-    const QString shown = answerMessageBox([&] { QTest::keyClick(guardBox(), Qt::Key_Space); });
+    const QString shown = waitForMessageBox([&] { QTest::keyClick(guardBox(), Qt::Key_Space); });
     EXPECT_EQ(shown.toStdString(), "Unable to write to " + start.file("dresk.ini"));
     EXPECT_TRUE(guardBox()->isChecked());
     EXPECT_EQ(settingsText(), before);

@@ -1,8 +1,8 @@
 #include "ui/UiTest.h"
 
 #include "support/Immutable.h"
-#include "ui/FileList.h"
-#include "ui/Volumes.h"
+#include "ui/browser/FileList.h"
+#include "ui/browser/Volumes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -115,7 +115,7 @@ TEST_F(MainWindow, EchoNamesKeepTheirBytesInTheAnsiCodePage) {
     startProgram();
     EXPECT_EQ(echoes(), QStringList({QStringLiteral("ФАЙЛЫ")}));
     widget<QComboBox>("fileecho")->setCurrentIndex(0);
-    EXPECT_EQ(answerMessageBox([&] { widget<QPushButton>("use_by_default")->click(); }),
+    EXPECT_EQ(waitForMessageBox([&] { widget<QPushButton>("use_by_default")->click(); }),
               QStringLiteral("Файлэха ФАЙЛЫ назначена используемой по умолчанию."));
     EXPECT_NE(settingsText().find("pref_fecho=" + cp1251 + "\n"), std::string::npos);
 }
@@ -125,12 +125,12 @@ TEST_F(MainWindow, UseByDefaultStoresTheSelectedEchoOrNothing) {
     auto* echo = widget<QComboBox>("fileecho");
     auto* button = widget<QPushButton>("use_by_default");
     echo->setCurrentIndex(echo->findText("fido.docs"));
-    EXPECT_EQ(answerMessageBox([&] { button->click(); }),
+    EXPECT_EQ(waitForMessageBox([&] { button->click(); }),
               "Файлэха fido.docs назначена используемой по умолчанию.");
     EXPECT_NE(settingsText().find("[options]\npref_fecho=fido.docs\n"), std::string::npos);
 
     echo->setCurrentIndex(-1);
-    EXPECT_EQ(answerMessageBox([&] { button->click(); }),
+    EXPECT_EQ(waitForMessageBox([&] { button->click(); }),
               "Файлэха  назначена используемой по умолчанию.");
     EXPECT_NE(settingsText().find("pref_fecho=\n"), std::string::npos);
 }
@@ -142,20 +142,9 @@ TEST_F(MainWindow, UseByDefaultWithAReadOnlySettingsFileShowsOnlyTheError) {
     ReadOnly readOnly(start.file("dresk.ini"));
     if (!readOnly.effective())
         GTEST_SKIP() << "cannot make the settings file read-only here";
-    int boxes = 0;
-    QString text;
-    QTimer watcher;
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            ++boxes;
-            text = box->text();
-            box->accept();
-        }
-    });
-    watcher.start(5);
-    widget<QPushButton>("use_by_default")->click();
-    watcher.stop();
-    EXPECT_EQ(boxes, 1);
+    // The error, and no confirmation after it.
+    const QString text =
+        waitForMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
     EXPECT_EQ(text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
     EXPECT_EQ(settingsText(), before);
 }
@@ -243,7 +232,11 @@ TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
     prepare();
     auto* window = windows->mainform.get();
     window->resize(772, 579);
-    QTest::qWait(0); // let the layout settle
+    // The layouts follow the window's resize event.
+    auto laidOut = [window](int width) {
+        return window->width() == width && window->centralWidget()->width() == width;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(772); }));
     struct Geometry {
         QRect left, right, echo, descr, hatch, useByDefault, filter, list;
     };
@@ -259,7 +252,7 @@ TEST_F(MainWindow, ResizingKeepsTheLayoutRules) {
     };
     const Geometry before = measure();
     window->resize(1000, 750);
-    QTest::qWait(0); // let the layout settle
+    ASSERT_TRUE(QTest::qWaitFor([&] { return laidOut(1000); }));
     const Geometry after = measure();
 
     EXPECT_EQ(after.left.width(), before.left.width());
@@ -287,13 +280,12 @@ TEST_F(MainWindow, ContextMenuSelectsByTypeAndByMask) {
     widget<QAction>("selectbytype")->trigger();
     EXPECT_EQ(selectedFiles(), QStringList({".hidden.zip", "A.ZIP"}));
 
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setTextValue("*.txt; *.GIF");
-        dialog->accept();
-    });
     widget<QAction>("selectbymask")->trigger();
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textValue(), "*.zip;*.rar");
+    dialog->setTextValue("*.txt; *.GIF");
+    dialog->accept();
     EXPECT_EQ(selectedFiles(), QStringList({"c.txt", "d.gif"}));
 }
 

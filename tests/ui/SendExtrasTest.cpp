@@ -8,7 +8,8 @@
 #include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/Privet.h"
-#include "ui/JournalWindow.h"
+#include "ui/journal/JournalWindow.h"
+#include "ui/main/DescriptionLookup.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -195,7 +196,9 @@ TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) 
     descr->selectAll();
     QTest::keyClicks(descr, "my own words");
     windows->mainform->fileList().selectNames({"e.zip"});
-    QTest::qWait(300);
+    auto* lookup = windows->mainform->findChild<DescriptionLookup*>();
+    ASSERT_NE(lookup, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !lookup->isRunning(); }));
     EXPECT_EQ(descr->text(), "my own words");
 }
 
@@ -203,7 +206,9 @@ TEST_F(SendExtras, EachFileCanBeSentWithItsOwnDescription) {
     prepare();
     writeFile(out("files.bbs"), "a.zip  First file\nb.zip  Second file\n");
     widget<QCheckBox>("descfromfile")->click();
-    EXPECT_EQ(SettingsFile::inDirectory(start.str()).read("options", "descfromfile"), "1");
+    EXPECT_TRUE(waitUntil([&] {
+        return SettingsFile::inDirectory(start.str()).read("options", "descfromfile") == "1";
+    }));
     choose({"a.zip", "b.zip", "c.zip"}, "SU.FILES", "for the rest");
     EXPECT_EQ(press(), "");
     const auto records = readFakeKeltoRecords(start.file("record"));

@@ -3,7 +3,7 @@
 #include "ui/UiTest.h"
 
 #include "support/FakeKelto.h"
-#include "ui/FileList.h"
+#include "ui/browser/FileList.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "ui/SendFixture.h"
 
 #include "support/FakeKelto.h"
-#include "ui/FileList.h"
+#include "ui/browser/FileList.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -42,7 +42,7 @@ TEST_F(SendFromWindow, ThreeFilesWithDeletionResetTheFormToTheStartUpDefault) {
     prepare();
     // A new default stored during the run takes effect only at the next start.
     widget<QComboBox>("fileecho")->setCurrentIndex(1);
-    answerMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
+    waitForMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
 
     choose({"a.zip", "b.zip", "d.zip"}, "FIDO.DOCS", "weekly \"files\"");
     widget<QCheckBox>("rmaftersend")->setChecked(true);

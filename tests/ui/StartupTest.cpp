@@ -4,8 +4,8 @@
 
 #include "settings/SettingsFile.h"
 #include "support/Immutable.h"
-#include "ui/FileList.h"
-#include "ui/Main_unit.h"
+#include "ui/browser/FileList.h"
+#include "ui/main/Main_unit.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,7 +33,7 @@ class Startup : public UiTest {};
 TEST_F(Startup, FirstStartWithoutSettingsCreatesTheFileOnClose) {
     Windows& w = startProgram();
     EXPECT_EQ(w.mainform->startupSettings().startDirectory, start.str());
-    EXPECT_EQ(w.mainform->startupSettings().configPath, "");
+    EXPECT_EQ(w.mainform->startupSettings().values.configPath, "");
     EXPECT_EQ(w.mainform->findChild<QComboBox*>("fileecho")->count(), 0);
     EXPECT_EQ(w.mainform->shownDirectory().toStdString(), start.str());
     EXPECT_FALSE(std::filesystem::exists(start.file("dresk.ini")));
@@ -178,9 +178,9 @@ TEST_F(Startup, SettingsAndHelpAreLookedForInTheWorkingDirectory) {
     // Started from a directory other than the one holding the executable.
     writeSettings("[path]\nkelto=/opt/kelto\nconfig=/etc/olvane.cfg\n[options]\npref_fecho=X\n");
     Windows& w = startProgram();
-    EXPECT_EQ(w.mainform->startupSettings().processorPath, "/opt/kelto");
-    EXPECT_EQ(w.mainform->startupSettings().configPath, "/etc/olvane.cfg");
-    EXPECT_EQ(w.mainform->startupSettings().preferredEcho, "X");
+    EXPECT_EQ(w.mainform->startupSettings().values.processorPath, "/opt/kelto");
+    EXPECT_EQ(w.mainform->startupSettings().values.configPath, "/etc/olvane.cfg");
+    EXPECT_EQ(w.mainform->startupSettings().values.preferredEcho, "X");
     EXPECT_EQ(w.mainform->settingsPath().toStdString(), start.str() + "/dresk.ini");
 }
 
@@ -260,22 +260,26 @@ TEST_F(Startup, CloseWithAReadOnlySettingsFileShowsTheErrorAndCloses) {
 
 TEST_F(Startup, AnUnknownCodePageIsNamedOnceTheWindowIsUp) {
     writeSettings("[codepages]\nansi=CP1251\noem=NO-SUCH-PAGE\n");
-    const QString message = answerMessageBox([&] {
-        startProgram();
-        QTest::qWait(50);
-    });
+    const QString message = waitForMessageBox([&] { startProgram(); });
     EXPECT_TRUE(message.contains("oem=NO-SUCH-PAGE")) << message.toStdString();
     EXPECT_TRUE(windows->mainform->isVisible());
 }
 
 TEST_F(Startup, WindowsAreCreatedInOrderAndTheDialogsStayHidden) {
     Windows& w = startProgram();
+    // Made after the main window, as its children, the settings dialog before the about box.
+    const QObjectList made = w.mainform->children();
+    const qsizetype options = made.indexOf(w.optionsform());
+    const qsizetype about = made.indexOf(w.aboutform());
+    ASSERT_GE(options, 0);
+    ASSERT_GE(about, 0);
+    EXPECT_LT(options, about);
     EXPECT_EQ(w.mainform->objectName(), "mainform");
     EXPECT_EQ(w.mainform->windowTitle(), "Olvane fileecho dresk GUI");
-    EXPECT_EQ(w.optionsform->objectName(), "optionsform");
-    EXPECT_EQ(w.aboutform->objectName(), "aboutform");
-    EXPECT_FALSE(w.optionsform->isVisible());
-    EXPECT_FALSE(w.aboutform->isVisible());
+    EXPECT_EQ(w.optionsform()->objectName(), "optionsform");
+    EXPECT_EQ(w.aboutform()->objectName(), "aboutform");
+    EXPECT_FALSE(w.optionsform()->isVisible());
+    EXPECT_FALSE(w.aboutform()->isVisible());
 }
 
 } // namespace

@@ -95,7 +95,8 @@ TEST_P(StartLanguage, TheWindowsSpeakTheChosenLanguage) {
     if (row.settings != nullptr)
         writeSettings(row.settings);
     const QString note =
-        application().useStartupLanguage(start.str(), QString::fromLatin1(row.locale));
+        application().useStartupLanguage(readStartupSettings(start.str()).values,
+                                         QString::fromLatin1(row.locale));
     startProgram();
 
     auto* send = windows->mainform->findChild<QPushButton*>(QStringLiteral("hatch"));
@@ -188,8 +189,8 @@ TEST_F(EnglishWindows, ShowNoRussianWord) {
     startProgram();
     QStringList texts;
     for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
-                            static_cast<QWidget*>(windows->optionsform.get()),
-                            static_cast<QWidget*>(windows->aboutform.get())})
+                            static_cast<QWidget*>(windows->optionsform()),
+                            static_cast<QWidget*>(windows->aboutform())})
         texts << shownTexts(window);
     for (const char* expected : {"Olvane fileecho dresk GUI", "Settings", "About dresk",
                                  "Path to the Olvane &configuration file:", "Select &all files"})
@@ -416,7 +417,7 @@ TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
             << ts.toStdString() << "`).";
         // lupdate did read the sources: texts of a form, of the code and of this folder.
         EXPECT_TRUE(hasTranslated(messages, "Tmainform", "О&тправить!"));
-        EXPECT_TRUE(hasTranslated(messages, "dresk::Tmainform", "Прервать"));
+        EXPECT_TRUE(hasTranslated(messages, "dresk::SendController", "Прервать"));
         EXPECT_TRUE(hasTranslated(messages, "dresk::DreskApplication", "Неизвестная ошибка."));
     }
 }

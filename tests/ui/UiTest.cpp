@@ -47,22 +47,27 @@ Windows& UiTest::startProgram() {
 
 namespace {
 
-// Watches for a modal widget of type T while action runs and hands it to handle once.
+// Watches for a modal widget of type T that action brings up, while it runs (a dialog run
+// with exec()) or once it has returned (one opened without waiting for it), and hands it to
+// handle once.
 template <typename T>
 void whileModal(const std::function<void()>& action, const std::function<void(T*)>& handle) {
     bool handled = false;
-    QTimer watcher;
-    watcher.setInterval(5);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (handled)
+    QWidget* const before = QApplication::activeModalWidget();
+    auto look = [&] {
+        if (handled || QApplication::activeModalWidget() == before)
             return;
         if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
             handled = true;
             handle(widget);
         }
-    });
+    };
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, look);
     watcher.start();
     action();
+    look();
     watcher.stop();
 }
 
@@ -112,7 +117,14 @@ QString UiTest::answerMessageBox(const std::function<void()>& action) {
     MessageBoxAnswerer answerer;
     action();
     // A box opened with open() rather than exec() is still up once action has returned.
-    QTest::qWait(0);
+    (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
+    return answerer.texts().join(QStringLiteral("\n\n"));
+}
+
+QString UiTest::waitForMessageBox(const std::function<void()>& action, int timeoutMs) {
+    MessageBoxAnswerer answerer;
+    action();
+    (void)QTest::qWaitFor([&] { return !answerer.texts().isEmpty(); }, timeoutMs);
     (void)QTest::qWaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000);
     return answerer.texts().join(QStringLiteral("\n\n"));
 }

@@ -2,9 +2,9 @@
 
 #include "app/DreskApplication.h"
 #include "support/TempDir.h"
-#include "ui/About.h"
-#include "ui/Main_unit.h"
-#include "ui/Options.h"
+#include "ui/dialogs/About.h"
+#include "ui/main/Main_unit.h"
+#include "ui/dialogs/Options.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,6 +80,11 @@ protected:
     // Runs action and answers every message box that comes up meanwhile, pressing its OK
     // (or default) button; returns their texts joined by blank lines, empty when none came.
     static QString answerMessageBox(const std::function<void()>& action);
+
+    // Runs action and waits until a message box came up (some come once the work action
+    // started is over) and was answered as above; returns the texts, empty when none came
+    // within timeoutMs.
+    static QString waitForMessageBox(const std::function<void()>& action, int timeoutMs = 10000);
 
     // Waits, answering message boxes as above, until done() holds; false after timeoutMs.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 60000);

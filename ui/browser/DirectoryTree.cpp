@@ -1,6 +1,4 @@
-#include "ui/DirectoryTree.h"
-
-#include "ui/Messages.h"
+#include "ui/browser/DirectoryTree.h"
 
 #include <QAbstractFileIconProvider>
 #include <QApplication>
@@ -144,16 +142,17 @@ void DirectoryTree::applyDrive() {
     view_->setRootIndex(drive_ == QLatin1String("/") ? QModelIndex() : model_->index(drive_));
 }
 
-void DirectoryTree::setDirectory(const QString& dir) {
+bool DirectoryTree::setDirectory(const QString& dir) {
     const QString clean = QDir::cleanPath(dir);
     if (!QFileInfo(clean).isDir())
-        throw UserError(DirectoryTree::tr("Каталог %1 недоступен.").arg(clean));
+        return false;
     const bool changed = clean != directory_;
     directory_ = clean;
     revealing_ = true;
     reveal();
     if (changed)
         emit directoryChanged();
+    return true;
 }
 
 void DirectoryTree::reveal() {

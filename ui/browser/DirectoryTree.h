@@ -22,7 +22,8 @@ public:
     QString drive() const { return drive_; }
 
     // Shows and selects dir; reports directoryChanged when it differs from the shown one.
-    void setDirectory(const QString& dir);
+    // False, changing nothing, when dir is no directory.
+    [[nodiscard]] bool setDirectory(const QString& dir);
     QString directory() const { return directory_; }
 
     // Gives the tree its model, once: until then it shows nothing, and the directory set is

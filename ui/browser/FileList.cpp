@@ -1,8 +1,8 @@
-#include "ui/FileList.h"
+#include "ui/browser/FileList.h"
 
 #include "browse/DirectoryListing.h"
 #include "base/Paths.h"
-#include "ui/FileListModel.h"
+#include "ui/browser/FileListModel.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,13 +11,9 @@
 #include <QListView>
 #include <QtConcurrent/QtConcurrentRun>
 #include <clocale>
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <locale.h>
 #include <memory>
-#include <mutex>
-#include <sched.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
@@ -50,78 +46,6 @@ struct FileList::ReadAhead {
     bool pending = false; // started and not yet taken over
 };
 
-namespace {
-
-// While the directory is read ahead, the thread that asked (the window's, making and showing
-// the windows) and the reading keep to processors of their own. Left to themselves, the
-// scheduler put them on one processor often enough (a thread woken by the X server lands
-// where the server ran) that the window came 5-10 ms later with 100,000 files to read than
-// with the two kept apart.
-class ProcessorSplit {
-public:
-    // Chooses a processor for the calling thread and leaves the others to the reading, when
-    // there are at least two; else does nothing.
-    ProcessorSplit() {
-        if (::sched_getaffinity(0, sizeof all_, &all_) != 0 || CPU_COUNT(&all_) < 2)
-            return;
-        int here = 0;
-        while (!CPU_ISSET(here, &all_))
-            ++here;
-        CPU_ZERO(&mine_);
-        CPU_SET(here, &mine_);
-        others_ = all_;
-        CPU_CLR(here, &others_);
-        active_ = true;
-    }
-
-    // For the calling thread, once the reading's thread exists: made while the caller was
-    // kept to one processor, that thread would take the same and wait there for its turn.
-    // Nothing when the reading is over already.
-    void keepCallerToItsOwn() {
-        const std::lock_guard lock(mutex_);
-        if (active_ && !ended_ && ::sched_setaffinity(0, sizeof mine_, &mine_) == 0)
-            caller_ = ::gettid();
-    }
-
-    // For the reading's thread, at its start.
-    void keepToTheOthers() const {
-        if (active_)
-            ::sched_setaffinity(0, sizeof others_, &others_);
-    }
-
-    // The reading done: every thread of the program may run anywhere again, those the
-    // caller made meanwhile too (they took its one processor).
-    void end() {
-        const std::lock_guard lock(mutex_);
-        ended_ = true;
-        if (!active_)
-            return;
-        DIR* const tasks = ::opendir("/proc/self/task");
-        if (tasks == nullptr) {
-            if (caller_ != 0)
-                ::sched_setaffinity(caller_, sizeof all_, &all_);
-            return;
-        }
-        while (const dirent* task = ::readdir(tasks)) {
-            char* last = nullptr;
-            const long tid = std::strtol(task->d_name, &last, 10);
-            if (tid > 0 && last != task->d_name && *last == '\0')
-                ::sched_setaffinity(static_cast<pid_t>(tid), sizeof all_, &all_);
-        }
-        ::closedir(tasks);
-    }
-
-private:
-    cpu_set_t all_{};
-    cpu_set_t mine_{};
-    cpu_set_t others_{};
-    bool active_ = false;
-    std::mutex mutex_;
-    bool ended_ = false;
-    pid_t caller_ = 0; // kept to mine_
-};
-
-} // namespace
 
 FileList::ReadAhead& FileList::readingAhead() {
     static ReadAhead ahead;
@@ -131,9 +55,7 @@ FileList::ReadAhead& FileList::readingAhead() {
 void FileList::readAhead(const std::string& dir) {
     ReadAhead& ahead = readingAhead();
     ahead.directory = dir;
-    const auto split = std::make_shared<ProcessorSplit>();
-    ahead.listing = QtConcurrent::run(&ahead.pool, [dir, split] {
-        split->keepToTheOthers();
+    ahead.listing = QtConcurrent::run(&ahead.pool, [dir] {
         // This may run before the toolkit has set the program's locale, and while it does:
         // the names are folded under a locale of this thread's own, made from the
         // environment as the toolkit makes the program's.
@@ -147,10 +69,8 @@ void FileList::readAhead(const std::string& dir) {
             ::uselocale(before);
             ::freelocale(own);
         }
-        split->end();
         return listing;
     });
-    split->keepCallerToItsOwn();
     ahead.pending = true;
 }
 

@@ -35,6 +35,7 @@ public:
     static void readAhead(const std::string& dir);
     // The directory shown.
     const std::string& directory() const { return directory_; }
+    QListView* view() const { return view_; }
     bool isLoading() const { return settled_ != generation_; }
 
     // Masks such as "*.zip;*.rar", matched without regard to case.

@@ -1,4 +1,4 @@
-#include "ui/FileListModel.h"
+#include "ui/browser/FileListModel.h"
 
 #include <QByteArray>
 #include <QFile>

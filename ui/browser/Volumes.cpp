@@ -1,4 +1,4 @@
-#include "ui/Volumes.h"
+#include "ui/browser/Volumes.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,28 +1,43 @@
-#include "ui/Messages.h"
+#include "ui/common/Messages.h"
 
 #include <QMessageBox>
 
 namespace dresk {
+
+namespace {
+
+void show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    auto* box = new QMessageBox(icon, applicationTitle(), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Without a window to belong to, the box holds up the whole program, as before it was up.
+    if (parent == nullptr)
+        box->setWindowModality(Qt::ApplicationModal);
+    box->open();
+}
+
+} // namespace
 
 QString applicationTitle() {
     return QStringLiteral("Olvane fileecho dresk");
 }
 
 void showMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, applicationTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    show(parent, QMessageBox::NoIcon, text);
 }
 
 void showStandardError(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, applicationTitle(), text, QMessageBox::Ok, parent);
-    box.exec();
+    show(parent, QMessageBox::Critical, text);
 }
 
 void showStandardError(QWidget* parent, const std::exception& error) {
-    if (const auto* shown = dynamic_cast<const UserError*>(&error))
-        showStandardError(parent, shown->text());
-    else // the core's own texts, such as "Unable to write to <path>", hold the path's bytes
-        showStandardError(parent, QString::fromLocal8Bit(error.what()));
+    // The core's own texts hold paths' bytes.
+    showStandardError(parent, QString::fromLocal8Bit(error.what()));
+}
+
+void showFatalError(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, applicationTitle(), QString::fromLocal8Bit(error.what()),
+                    QMessageBox::Ok);
+    box.exec();
 }
 
 } // namespace dresk

@@ -1,4 +1,4 @@
-#include "ui/About.h"
+#include "ui/dialogs/About.h"
 
 #include "ui_About.h"
 

@@ -1,36 +1,32 @@
-#include "ui/Options.h"
+#include "ui/dialogs/Options.h"
 
-#include "settings/SettingsFile.h"
-#include "ui/Messages.h"
-#include "ui/PathBytes.h"
+#include "ui/common/Messages.h"
+#include "ui/common/PathBytes.h"
+#include "ui/common/SettingsStore.h"
 #include "ui_Options.h"
 
 #include <QFileDialog>
 
 namespace dresk {
 
-Toptionsform::Toptionsform(std::string startDirectory, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::Toptionsform>()),
-      startDirectory_(std::move(startDirectory)) {
+Toptionsform::Toptionsform(SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::Toptionsform>()), settings_(settings) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    connect(ui_->browseconfig, &QPushButton::clicked, this,
-            [this] { guarded(this, [this] { browseconfigClick(); }); });
-    connect(ui_->browsekelto, &QPushButton::clicked, this,
-            [this] { guarded(this, [this] { browsekeltoClick(); }); });
-    connect(ui_->save, &QPushButton::clicked, this,
-            [this] { guarded(this, [this] { saveClick(); }); });
-    guarded(this, [this] { FormCreate(); });
+    connect(ui_->browseconfig, &QPushButton::clicked, this, &Toptionsform::browseconfigClick);
+    connect(ui_->browsekelto, &QPushButton::clicked, this, &Toptionsform::browsekeltoClick);
+    connect(ui_->save, &QPushButton::clicked, this, &Toptionsform::saveClick);
+    FormCreate();
 }
 
 Toptionsform::~Toptionsform() = default;
 
 void Toptionsform::FormCreate() {
-    const auto file = SettingsFile::inDirectory(startDirectory_);
-    ui_->configpath->setText(pathText(file.read("path", "config")));
-    ui_->keltopath->setText(pathText(file.read("path", "kelto")));
+    const Settings& settings = settings_.current();
+    ui_->configpath->setText(pathText(settings.configPath));
+    ui_->keltopath->setText(pathText(settings.processorPath));
 }
 
 // The file dialogs are made on first use: building one costs more than the rest of the
@@ -48,8 +44,10 @@ QFileDialog* Toptionsform::fileDialog(QFileDialog*& dialog, const char* name, co
 }
 
 void Toptionsform::browse(QFileDialog* dialog, QLineEdit* field) {
-    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        field->setText(dialog->selectedFiles().first());
+    // The dialog is asked without waiting for it; the chosen file fills the field.
+    disconnect(dialog, &QFileDialog::fileSelected, nullptr, nullptr);
+    connect(dialog, &QFileDialog::fileSelected, field, &QLineEdit::setText);
+    dialog->open();
 }
 
 void Toptionsform::browseconfigClick() {
@@ -76,10 +74,19 @@ void Toptionsform::saveClick() {
                                            "olvane и файлу kelto.exe!"));
         return;
     }
-    auto file = SettingsFile::inDirectory(startDirectory_);
-    file.write("path", "config", pathBytes(ui_->configpath->text()));
-    file.write("path", "kelto", pathBytes(ui_->keltopath->text()));
-    accept();
+    if (saving_)
+        return;
+    // config, then kelto; a refused write leaves the rest unwritten and the dialog open.
+    saving_ = true;
+    settings_.write({{keys::config, pathBytes(ui_->configpath->text())},
+                     {keys::kelto, pathBytes(ui_->keltopath->text())}},
+                    [this](bool written) {
+                        saving_ = false;
+                        if (written)
+                            accept();
+                        else
+                            showStandardError(this, settings_.writeErrorText());
+                    });
 }
 
 } // namespace dresk

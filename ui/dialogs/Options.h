@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <memory>
-#include <string>
 
 namespace Ui {
 class Toptionsform;
@@ -12,12 +11,14 @@ class QLineEdit;
 
 namespace dresk {
 
+class SettingsStore;
+
 // The paths of the Olvane configuration and of kelto. Created once and hidden when closed,
 // so that what was typed stays until the program ends, saved or not.
 class Toptionsform : public QDialog {
     Q_OBJECT
 public:
-    explicit Toptionsform(std::string startDirectory, QWidget* parent = nullptr);
+    explicit Toptionsform(SettingsStore& settings, QWidget* parent = nullptr);
     ~Toptionsform() override;
 
 private slots:
@@ -29,7 +30,8 @@ private slots:
 
 private:
     std::unique_ptr<Ui::Toptionsform> ui_;
-    std::string startDirectory_;
+    SettingsStore& settings_;
+    bool saving_ = false;
     QFileDialog* fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
                             const QString& filter);
     void browse(QFileDialog* dialog, QLineEdit* field);

@@ -1,7 +1,7 @@
-#include "ui/EchoSelector.h"
+#include "ui/echoes/EchoSelector.h"
 
 #include "catalogue/EchoSearch.h"
-#include "ui/EchoListModel.h"
+#include "ui/echoes/EchoListModel.h"
 
 #include <QAbstractProxyModel>
 #include <QComboBox>
@@ -150,6 +150,14 @@ void EchoSelector::offerEchoesContaining(const QString& typed) {
     // The line edit opens, updates or closes the popup itself once this is done.
     suggestions_->setRows(model_->rowsContaining(typed),
                           tr("… и ещё %1 — введите название подробнее"));
+}
+
+QString EchoSelector::currentText() const {
+    return combo_->currentText();
+}
+
+void EchoSelector::setCurrentText(const QString& text) {
+    combo_->setEditText(text);
 }
 
 } // namespace dresk

@@ -44,6 +44,9 @@ public:
     // The selected entry's name as the configuration spells it; empty when none.
     std::string selectedName() const;
     QString text(int index) const;
+    // The text in the field, chosen or typed.
+    QString currentText() const;
+    void setCurrentText(const QString& text);
 
 private slots:
     void offerEchoesContaining(const QString& typed);

@@ -1,4 +1,4 @@
-#include "ui/JournalModel.h"
+#include "ui/journal/JournalModel.h"
 
 #include "base/Ascii.h"
 

@@ -1,7 +1,7 @@
-#include "ui/JournalWindow.h"
+#include "ui/journal/JournalWindow.h"
 
-#include "settings/SettingsFile.h"
-#include "ui/Messages.h"
+#include "ui/common/Messages.h"
+#include "ui/common/SettingsStore.h"
 #include "ui_JournalWindow.h"
 
 #include <QFontMetrics>
@@ -12,18 +12,10 @@
 
 namespace dresk {
 
-namespace {
-
-// The switch of the question before a file is sent again into an echo it went to before.
-const std::string kGuardSection = "options";
-const std::string kGuardKey = "dupguard";
-
-} // namespace
-
-JournalWindow::JournalWindow(std::string journalPath, std::string settingsPath, TextDecoder decode,
+JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, TextDecoder decode,
                              QWidget* parent)
     : QDialog(parent), ui_(std::make_unique<Ui::JournalWindow>()),
-      journalPath_(std::move(journalPath)), settingsPath_(std::move(settingsPath)) {
+      journalPath_(std::move(journalPath)), settings_(settings) {
     ui_->setupUi(this);
     // A window to keep open beside the main window while sending, not a question to answer.
     setModal(false);
@@ -118,13 +110,13 @@ void JournalWindow::filterChange() {
 
 void JournalWindow::dupguardClick() {
     const bool ask = ui_->dupguard->isChecked();
-    try {
-        SettingsFile(settingsPath_).write(kGuardSection, kGuardKey, ask ? "1" : "0");
-    } catch (const std::exception& error) {
+    settings_.write(keys::dupguard, std::string(ask ? kOn : kOff), [this](bool written) {
+        if (written)
+            return;
         // The box shows what the file holds, which the refused write left as it was.
         showGuardSetting();
-        showStandardError(this, error);
-    }
+        showStandardError(this, settings_.writeErrorText());
+    });
 }
 
 void JournalWindow::closeClick() {
@@ -134,7 +126,7 @@ void JournalWindow::closeClick() {
 void JournalWindow::showGuardSetting() {
     // Only "0" turns the question off: a setting never written, or one mistyped, keeps the
     // safer behaviour.
-    ui_->dupguard->setChecked(SettingsFile(settingsPath_).read(kGuardSection, kGuardKey) != "0");
+    ui_->dupguard->setChecked(settings_.current().askBeforeSendingAgain);
 }
 
 void JournalWindow::showStatus() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/JournalModel.h"
+#include "ui/journal/JournalModel.h"
 
 #include <QDialog>
 #include <QFutureWatcher>
@@ -14,6 +14,8 @@ class JournalWindow;
 
 namespace dresk {
 
+class SettingsStore;
+
 // The journal of sends (dresk.log), newest first, with a filter, and the switch of the
 // question asked before a file is sent again into the same echo. A window of its own beside
 // the main window, made when first asked for. The journal is read on a worker thread each
@@ -21,9 +23,9 @@ namespace dresk {
 class JournalWindow : public QDialog {
     Q_OBJECT
 public:
-    // journalPath and settingsPath are bytes as the file system spells them; decode turns
-    // echo names and descriptions ("ANSI" bytes) into text, also on the reading thread.
-    JournalWindow(std::string journalPath, std::string settingsPath, TextDecoder decode,
+    // journalPath: bytes as the file system spells them; decode turns echo names and
+    // descriptions ("ANSI" bytes) into text, also on the reading thread.
+    JournalWindow(std::string journalPath, SettingsStore& settings, TextDecoder decode,
                   QWidget* parent = nullptr);
     // Waits for a read under way to stop (it is told to stop at once).
     ~JournalWindow() override;
@@ -58,7 +60,7 @@ private:
 
     std::unique_ptr<Ui::JournalWindow> ui_;
     std::string journalPath_;
-    std::string settingsPath_;
+    SettingsStore& settings_;
     JournalModel* model_ = nullptr;
     QFutureWatcher<std::shared_ptr<const JournalData>> watcher_;
     // The stop flag of the read under way; each read has its own, so that a read told to

@@ -1,197 +1,91 @@
-#include "ui/SendJob.h"
+#include "ui/send/SendJob.h"
 
 #include "base/Paths.h"
-#include "describe/OwnDescription.h"
-#include "journal/JournalWriter.h"
-#include "journal/SendHistory.h"
 
 #include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
-#include <cstring>
+#include <chrono>
 
 namespace dresk {
 
 namespace {
 
-// Hands each start of a run over to the window's thread; touches no widget.
-class Relay : public SendObserver {
-public:
-    explicit Relay(SendJob& job) : job_(job) {}
-    void starting(std::size_t index, std::size_t count, const std::string& path) override {
-        const std::string_view name = fileNameOf(path);
-        emit job_.starting(static_cast<int>(index), static_cast<int>(count),
-                           QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
-    }
-
-private:
-    SendJob& job_;
-};
-
-// What became of a file, for the journal; reasons are kept short and in English, as the
-// outcome keywords are, so that the journal reads the same in any language.
-void describeOutcome(const FileResult& file, bool quitting, JournalEntry& entry) {
-    const RunResult& run = file.run;
-    if (run.succeeded()) {
-        entry.outcome = Outcome::Sent;
-    } else if (!file.ran) {
-        entry.outcome = Outcome::Cancelled;
-        entry.reason = "not started: the send was cancelled";
-    } else if (run.stoppedByUser) {
-        entry.outcome = quitting ? Outcome::Stopped : Outcome::Cancelled;
-        entry.reason = quitting ? "processor stopped: the program was quitting"
-                                : "processor stopped: the send was cancelled";
-    } else if (!run.started) {
-        entry.outcome = Outcome::Failed;
-        entry.reason = std::string("cannot start: ") + std::strerror(run.startError);
-    } else if (!run.exited) {
-        entry.outcome = Outcome::Failed;
-        entry.reason = "killed by signal " + std::to_string(run.signal);
-    } else {
-        entry.outcome = Outcome::Failed;
-        entry.reason = "exit status " + std::to_string(run.exitStatus);
-    }
+QString shownName(const std::string& path) {
+    const std::string_view name = fileNameOf(path);
+    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
 }
 
 } // namespace
 
-SendJob::SendJob(SendSetup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)),
-      control_(setup_.graceBeforeTerm, setup_.graceBeforeKill) {
-    pool_.setMaxThreadCount(1); // the check, then the runs: one after the other
-    connect(&checkWatcher_, &QFutureWatcher<SendCheck>::finished, this, [this] {
-        check_ = checkWatcher_.result();
-        emit checked();
-    });
-    connect(&sendWatcher_, &QFutureWatcher<SendOutcome>::finished, this, [this] {
-        outcome_ = sendWatcher_.result();
+SendJob::SendJob(SendPlan plan, QObject* parent)
+    : QObject(parent), plan_(std::move(plan)),
+      control_(plan_.graceBeforeTerm, plan_.graceBeforeKill) {
+    pool_.setMaxThreadCount(1);
+    connect(&watcher_, &QFutureWatcher<SendReport>::finished, this, [this] {
+        report_ = watcher_.result();
         emit finished();
     });
 }
 
 SendJob::~SendJob() {
-    // A job is only dropped once finished; should the program end first, the processor is
-    // stopped rather than left running behind it.
     stopNow();
     waitForFinished();
 }
 
+void SendJob::start() {
+    watcher_.setFuture(
+        QtConcurrent::run(&pool_, [this] { return performSend(plan_, *this, *this, control_); }));
+}
+
 void SendJob::cancel() {
-    stop_ = true;
     control_.cancel();
+    wakeWorker();
 }
 
 void SendJob::stopNow() {
-    stop_ = true;
     control_.stopNow();
+    wakeWorker();
+}
+
+void SendJob::wakeWorker() {
+    // Taken once, so that a worker between its look at the flag and its wait cannot miss it.
+    { const std::lock_guard lock(answerMutex_); }
+    answered_.notify_all();
 }
 
 void SendJob::waitForFinished() {
-    checkWatcher_.waitForFinished();
-    sendWatcher_.waitForFinished();
+    watcher_.waitForFinished();
 }
 
-void SendJob::start() {
-    checkWatcher_.setFuture(QtConcurrent::run(&pool_, [this] { return runCheck(); }));
-}
-
-SendCheck SendJob::runCheck() {
-    SendCheck check;
-    for (std::string& path : sendTargets(setup_.request, setup_.decision))
-        check.targets.push_back({std::move(path), std::nullopt});
-
-    std::vector<GuardTarget> guarded;
-    for (SendTarget& target : check.targets) {
-        if (stop_)
-            break;
-        if (setup_.ownDescriptions) {
-            const DescribeResult own =
-                findOwnDescription(target.path, setup_.descriptionCodePage, &stop_);
-            if (own.description)
-                target.description = setup_.pages.utf8ToAnsi(own.description->text);
-        }
-        // Read on the worker: a file of some hundred megabytes must not hold anything up.
-        check.sums.push_back(fileCrc32(target.path, &stop_));
-        guarded.push_back({target.path, check.sums.back().size, check.sums.back().crc});
+void SendJob::answer(GuardAnswer answer) {
+    {
+        const std::lock_guard lock(answerMutex_);
+        answer_ = answer;
     }
-    if (setup_.guardAgainstDuplicates && !stop_) {
-        const SendHistory history = SendHistory::read(setup_.journalPath, &stop_);
-        check.earlier = findEarlierSends(history, setup_.request.echoName, guarded);
-        // A checksum that could not be read matches nothing it should.
-        std::erase_if(check.earlier,
-                      [&](const EarlierSend& e) { return !check.sums[e.target].ok(); });
-    }
-    check.sums.resize(check.targets.size());
-    return check;
+    answered_.notify_all();
 }
 
-void SendJob::proceed(const std::vector<std::size_t>& skip) {
-    std::vector<SendTarget> targets;
-    std::vector<FileCrc> sums;
-    for (std::size_t i = 0; i < check_.targets.size(); ++i) {
-        if (std::find(skip.begin(), skip.end(), i) != skip.end())
-            continue;
-        targets.push_back(check_.targets[i]);
-        sums.push_back(check_.sums[i]);
-    }
-    sendWatcher_.setFuture(QtConcurrent::run(
-        &pool_, [this, targets = std::move(targets), sums = std::move(sums)]() mutable {
-            return runSend(std::move(targets), std::move(sums));
-        }));
+void SendJob::checking(std::size_t index, std::size_t count, const std::string& path) {
+    emit checkingFile(static_cast<int>(index), static_cast<int>(count), shownName(path));
 }
 
-void SendJob::abandon() {
-    sendWatcher_.setFuture(QtConcurrent::run(&pool_, [] {
-        SendOutcome outcome;
-        outcome.abandoned = true;
-        return outcome;
-    }));
+void SendJob::starting(std::size_t index, std::size_t count, const std::string& path) {
+    emit startingFile(static_cast<int>(index), static_cast<int>(count), shownName(path));
 }
 
-SendOutcome SendJob::runSend(std::vector<SendTarget> targets, std::vector<FileCrc> sums) {
-    SendOutcome outcome;
-    Relay relay(*this);
-    const HatchComposer composer(setup_.processorPath, setup_.configPath, setup_.pages);
-
-    JournalWriter journal;
-    outcome.journalError = journal.open(setup_.journalPath);
-    auto write = [&](JournalEntry entry) {
-        if (!journal.isOpen())
-            return;
-        if (const int error = journal.append(entry); error != 0 && outcome.journalError == 0)
-            outcome.journalError = error;
-    };
-    auto entryFor = [&](std::size_t i) {
-        JournalEntry entry;
-        entry.echo = setup_.request.echoName;
-        entry.path = targets[i].path;
-        entry.size = sums[i].size;
-        entry.crc = sums[i].crc;
-        entry.description = targets[i].description.value_or(setup_.request.description);
-        return entry;
-    };
-
-    try {
-        outcome.result = performSend(setup_.request, targets, composer, relay, control_);
-        for (std::size_t i = 0; i < outcome.result.files.size(); ++i) {
-            JournalEntry entry = entryFor(i);
-            describeOutcome(outcome.result.files[i], control_.stoppingNow(), entry);
-            entry.deleted = outcome.result.files[i].deleted;
-            write(std::move(entry));
-        }
-    } catch (const UnrepresentablePath& refused) {
-        outcome.unrepresentablePath = refused.filePath();
-        for (std::size_t i = 0; i < targets.size(); ++i)
-            if (targets[i].path == refused.filePath()) {
-                JournalEntry entry = entryFor(i);
-                entry.outcome = Outcome::Refused;
-                entry.reason = "path not representable in the code page " + setup_.pages.oemName();
-                write(std::move(entry));
-            }
-    }
-    if (journal.isOpen())
-        if (const int error = journal.sync(); error != 0 && outcome.journalError == 0)
-            outcome.journalError = error;
-    return outcome;
+GuardAnswer SendJob::askAboutEarlierSends(const std::vector<EarlierFile>& earlier,
+                                          const std::vector<FileReport>& files) {
+    std::unique_lock lock(answerMutex_);
+    earlier_ = earlier;
+    files_ = files;
+    answer_.reset();
+    lock.unlock();
+    emit earlierSendsFound();
+    lock.lock();
+    // The worker waits here, not the window: the window asks and calls answer(). A cancel
+    // or the end of the program ends the wait as well.
+    answered_.wait(lock, [this] { return answer_.has_value() || control_.cancelled(); });
+    return answer_.value_or(GuardAnswer::Cancel);
 }
 
 } // namespace dresk

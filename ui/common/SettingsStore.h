@@ -1,0 +1,49 @@
+#pragma once
+
+#include "settings/StartupSettings.h"
+
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dresk {
+
+// dresk.ini for the windows: read once at start, and written through here only. Writes go,
+// in the order they were asked for, to a thread of their own, so that a click never waits for
+// the disk; what they wrote is then part of current(). The values read at start stay as they
+// were (startup()), since paths and the preferred echo take effect at the next start.
+class SettingsStore : public QObject {
+    Q_OBJECT
+public:
+    explicit SettingsStore(StartupSettings startup, QObject* parent = nullptr);
+    // Waits for the writes still under way.
+    ~SettingsStore() override;
+
+    const StartupSettings& startup() const { return startup_; }
+    // What dresk.ini holds now, as far as dresk wrote it.
+    const Settings& current() const { return current_; }
+    std::string path() const { return startup_.settingsPath(); }
+    // What a refused write says: "Unable to write to <path>" (the same in every language).
+    QString writeErrorText() const;
+
+    using Entries = std::vector<std::pair<SettingKey, std::string>>;
+    // Writes the entries in their order, stopping at the first that is refused; then calls
+    // done on this object's thread with whether all were written.
+    void write(Entries entries, std::function<void(bool written)> done = {});
+    void write(SettingKey key, std::string value, std::function<void(bool written)> done = {}) {
+        write(Entries{{key, std::move(value)}}, std::move(done));
+    }
+    // The same, waiting until it is done: for the end of the program only.
+    bool writeNow(SettingKey key, const std::string& value);
+
+private:
+    StartupSettings startup_;
+    Settings current_;
+    QThreadPool writer_;
+};
+
+} // namespace dresk

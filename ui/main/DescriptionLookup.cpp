@@ -1,0 +1,79 @@
+#include "ui/main/DescriptionLookup.h"
+
+#include "base/Paths.h"
+#include "describe/OwnDescription.h"
+#include "ui/common/PathBytes.h"
+
+#include <QFutureWatcher>
+#include <QLineEdit>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace dresk {
+
+DescriptionLookup::DescriptionLookup(QLineEdit* field, std::string codePage, QObject* parent)
+    : QObject(parent), field_(field), codePage_(std::move(codePage)) {
+    pool_.setMaxThreadCount(2);
+    // What the user typed is theirs: it is never replaced by a file's own description.
+    connect(field_, &QLineEdit::textEdited, this, [this] { ours_.clear(); });
+}
+
+DescriptionLookup::~DescriptionLookup() {
+    cancel();
+    pool_.waitForDone();
+}
+
+bool DescriptionLookup::mayReplace() const {
+    const QString shown = field_->text();
+    return shown.isEmpty() || shown == ours_;
+}
+
+void DescriptionLookup::cancel() {
+    if (cancel_)
+        *cancel_ = true;
+    cancel_.reset();
+}
+
+void DescriptionLookup::forget() {
+    ours_.clear();
+}
+
+void DescriptionLookup::lookUp(const std::string& path) {
+    cancel(); // the focus moved on: the last lookup is no longer wanted
+    if (path.empty() || !mayReplace())
+        return;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    cancel_ = cancel;
+    ++running_;
+    auto* watcher = new QFutureWatcher<DescribeResult>(this);
+    connect(watcher, &QFutureWatcher<DescribeResult>::finished, this,
+            [this, watcher, cancel, path] {
+                watcher->deleteLater();
+                --running_;
+                const DescribeResult found = watcher->result();
+                const bool wanted = !*cancel && !found.cancelled && cancel_ == cancel;
+                if (wanted) {
+                    cancel_.reset();
+                    if (mayReplace()) { // nothing typed meanwhile
+                        const QString file = pathText(std::string(fileNameOf(path)));
+                        if (found.description) {
+                            ours_ = QString::fromStdString(found.description->text);
+                            field_->setText(ours_);
+                            emit this->found(file, found.description->source);
+                        } else {
+                            // The text put there belonged to the file before: it goes with it.
+                            if (!ours_.isEmpty())
+                                field_->clear();
+                            ours_.clear();
+                            if (found.damagedArchive)
+                                emit unreadable(file);
+                        }
+                    }
+                }
+                emit settled();
+            });
+    watcher->setFuture(QtConcurrent::run(&pool_, [path, codePage = codePage_, cancel] {
+        return findOwnDescription(path, codePage, cancel.get());
+    }));
+}
+
+} // namespace dresk

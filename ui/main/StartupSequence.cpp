@@ -1,0 +1,84 @@
+#include "ui/main/StartupSequence.h"
+
+#include "catalogue/EchoList.h"
+#include "catalogue/EchoSearch.h"
+#include "ui/common/PathBytes.h"
+#include "ui/common/SettingsStore.h"
+#include "ui/echoes/EchoSelector.h"
+#include "ui/main/FileBrowser.h"
+#include "ui/main/StatusNotes.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstring>
+
+namespace dresk {
+
+StartupSequence::StartupSequence(Parts parts, QObject* parent)
+    : QObject(parent), parts_(std::move(parts)) {
+    reader_.setMaxThreadCount(1);
+    connect(&echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoSearch>>::finished, this,
+            &StartupSequence::echoesLoaded);
+}
+
+StartupSequence::~StartupSequence() {
+    echoLoad_.waitForFinished();
+}
+
+void StartupSequence::run() {
+    const std::string& remembered = parts_.settings.startup().values.lastDirectory;
+    if (!remembered.empty())
+        parts_.browser.restore(remembered);
+    parts_.echoes.clear();
+}
+
+void StartupSequence::windowPainted() {
+    if (painted_)
+        return;
+    painted_ = true;
+    parts_.browser.fillTree();
+    const Settings& settings = parts_.settings.startup().values;
+    if (!settings.configPath.empty() && !settings.processorPath.empty()) {
+        // Relative paths are resolved against the directory shown, as the processor will.
+        // A configuration of a million lines takes a processor for a third of a second,
+        // which the window's first appearance must not share.
+        loadingEchoes_ = true;
+        echoLoad_.setFuture(
+            QtConcurrent::run(&reader_, [config = settings.configPath,
+                                         base = pathBytes(parts_.browser.shownDirectory())] {
+                return std::make_shared<const EchoSearch>(
+                    std::make_shared<const EchoList>(EchoList::load(config, base)));
+            }));
+    }
+    if (parts_.makeDialogs)
+        parts_.makeDialogs();
+    finishIfDone();
+}
+
+void StartupSequence::echoesLoaded() {
+    loadingEchoes_ = false;
+    const std::shared_ptr<const EchoSearch> echoes = echoLoad_.result();
+    EchoSelector& selector = parts_.echoes;
+    // The user may have typed an echo of their own meanwhile; it stays.
+    const QString typed = selector.currentText();
+    selector.setEchoes(echoes, parts_.pages);
+    selector.selectPreferred(parts_.settings.startup().values.preferredEcho);
+    if (!typed.isEmpty() && selector.selectedIndex() < 0)
+        selector.setCurrentText(typed);
+    if (!echoes->list().problems().empty()) {
+        QStringList notes;
+        for (const LoadProblem& problem : echoes->list().problems())
+            notes << QStringLiteral("%1 (%2)").arg(
+                pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
+        parts_.notes.startupNote(tr("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
+    }
+    finishIfDone();
+}
+
+void StartupSequence::finishIfDone() {
+    if (done_ || !painted_ || loadingEchoes_)
+        return;
+    done_ = true;
+    emit done();
+}
+
+} // namespace dresk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "hatch/CodePages.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThreadPool>
+#include <functional>
+#include <memory>
+
+namespace dresk {
+
+class EchoSearch;
+class EchoSelector;
+class FileBrowser;
+class SettingsStore;
+class StatusNotes;
+
+// The main window's start-up, in one place. Before the window is shown: the remembered
+// directory is restored (read beside the window) and the echo selector emptied. Once it has
+// been painted for the first time, in one step: the directory tree gets its model, the echo
+// list is read from the Olvane configuration beside the window (when both paths are set),
+// and the dialogs are made; none of these may delay the window's first appearance. done()
+// follows once all of it, the reading included, is over.
+class StartupSequence : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        FileBrowser& browser;
+        EchoSelector& echoes;
+        StatusNotes& notes;
+        const SettingsStore& settings;
+        const CodePages& pages;
+        // Makes the dialogs, in their order.
+        std::function<void()> makeDialogs;
+    };
+    explicit StartupSequence(Parts parts, QObject* parent = nullptr);
+    ~StartupSequence() override;
+
+    // Before the window is shown.
+    void run();
+    // The window has been painted for the first time.
+    void windowPainted();
+    bool isDone() const { return done_; }
+
+signals:
+    void done();
+
+private:
+    void echoesLoaded();
+    void finishIfDone();
+
+    Parts parts_;
+    // The echo list is read on a thread of its own: the toolkit's shared pool also serves
+    // the painting of the window.
+    QThreadPool reader_;
+    QFutureWatcher<std::shared_ptr<const EchoSearch>> echoLoad_;
+    bool painted_ = false;
+    bool loadingEchoes_ = false;
+    bool done_ = false;
+};
+
+} // namespace dresk
