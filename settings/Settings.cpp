@@ -25,6 +25,30 @@ Settings Settings::parse(std::string_view text) {
     return s;
 }
 
+std::string Settings::get(SettingKey key) const {
+    if (same(key, keys::config))
+        return configPath;
+    if (same(key, keys::kelto))
+        return processorPath;
+    if (same(key, keys::last))
+        return lastDirectory;
+    if (same(key, keys::preferredEcho))
+        return preferredEcho;
+    if (same(key, keys::dupguard))
+        return std::string(askBeforeSendingAgain ? kOn : kOff);
+    if (same(key, keys::descFromFile))
+        return std::string(descriptionsFromFiles ? kOn : kOff);
+    if (same(key, keys::language))
+        return language;
+    if (same(key, keys::ansi))
+        return ansiCodePage;
+    if (same(key, keys::oem))
+        return oemCodePage;
+    if (same(key, keys::diz))
+        return dizCodePage;
+    return {};
+}
+
 void Settings::set(SettingKey key, std::string_view value) {
     if (same(key, keys::config))
         configPath = value;

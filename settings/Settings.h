@@ -52,6 +52,8 @@ struct Settings {
 
     // Takes value as the text stored under key, as parse would have read it.
     void set(SettingKey key, std::string_view value);
+    // The text under key that gives what these settings hold (a switch as kOn or kOff).
+    std::string get(SettingKey key) const;
 };
 
 // What reading dresk.ini found: the settings, and whether the file was there.

@@ -39,15 +39,26 @@ QString SettingsStore::writeErrorText() const {
 }
 
 void SettingsStore::write(Entries entries, std::function<void(bool)> done) {
+    Entries before;
+    for (const auto& [key, value] : entries) {
+        before.emplace_back(key, current_.get(key));
+        current_.set(key, value);
+    }
     auto* watcher = new QFutureWatcher<std::size_t>(this);
     connect(watcher, &QFutureWatcher<std::size_t>::finished, this,
-            [this, watcher, entries, done = std::move(done)] {
+            [this, watcher, entries, before = std::move(before), done = std::move(done)] {
                 watcher->deleteLater();
-                const std::size_t written = watcher->result();
-                for (std::size_t i = 0; i < written; ++i)
-                    current_.set(entries[i].first, entries[i].second);
+                // What was refused is what the file holds no more than before; unless a later
+                // write changed it meanwhile.
+                for (std::size_t i = watcher->result(); i < entries.size(); ++i) {
+                    const SettingKey key = entries[i].first;
+                    Settings asked;
+                    asked.set(key, entries[i].second);
+                    if (current_.get(key) == asked.get(key))
+                        current_.set(key, before[i].second);
+                }
                 if (done)
-                    done(written == entries.size());
+                    done(watcher->result() == entries.size());
             });
     watcher->setFuture(QtConcurrent::run(
         &writer_, [path = path(), entries] { return writeEntries(path, entries); }));
@@ -55,10 +66,10 @@ void SettingsStore::write(Entries entries, std::function<void(bool)> done) {
 
 bool SettingsStore::writeNow(SettingKey key, const std::string& value) {
     writer_.waitForDone(); // what was asked for earlier is written first
-    if (!SettingsFile(path()).write(key, value))
-        return false;
-    current_.set(key, value);
-    return true;
+    const bool written = SettingsFile(path()).write(key, value);
+    if (written)
+        current_.set(key, value);
+    return written;
 }
 
 } // namespace dresk

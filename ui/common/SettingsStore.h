@@ -14,8 +14,9 @@ namespace dresk {
 
 // dresk.ini for the windows: read once at start, and written through here only. Writes go,
 // in the order they were asked for, to a thread of their own, so that a click never waits for
-// the disk; what they wrote is then part of current(). The values read at start stay as they
-// were (startup()), since paths and the preferred echo take effect at the next start.
+// the disk. current() holds a value from the moment its write is asked for, and the value
+// before it again should the write be refused. The values read at start stay as they were
+// (startup()), since paths and the preferred echo take effect at the next start.
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +25,7 @@ public:
     ~SettingsStore() override;
 
     const StartupSettings& startup() const { return startup_; }
-    // What dresk.ini holds now, as far as dresk wrote it.
+    // What dresk.ini holds now, as far as dresk wrote it or is writing it.
     const Settings& current() const { return current_; }
     std::string path() const { return startup_.settingsPath(); }
     // What a refused write says: "Unable to write to <path>" (the same in every language).
