@@ -3,7 +3,6 @@
 #include "base/Ascii.h"
 #include "base/Paths.h"
 
-#include "ui/browser/FileList.h"
 #include "ui/common/Messages.h"
 #include "ui/dialogs/About.h"
 #include "ui/dialogs/Options.h"
@@ -22,7 +21,6 @@
 #include <csignal>
 #include <exception>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dresk {
@@ -147,19 +145,6 @@ void watchQuitSignals(Tmainform* mainform) {
 }
 
 } // namespace
-
-void readRememberedDirectoryAhead() {
-    try {
-        const std::string start = currentDirectory();
-        const std::string last = readSettings(settingsPathIn(start)).settings.lastDirectory;
-        struct stat st {};
-        if (!last.empty() && last.front() == '/' && ::stat(last.c_str(), &st) == 0 &&
-            S_ISDIR(st.st_mode))
-            FileList::readAhead(last);
-    } catch (const std::exception&) {
-        // The start-up reads the settings again and tells what is wrong.
-    }
-}
 
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {

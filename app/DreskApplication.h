@@ -80,9 +80,4 @@ StartupSettings readStartupSettingsHere();
 // and SIGINT end it as closing the window does, stopping a send first.
 int runDresk(DreskApplication& app, const std::vector<std::string>& files = {});
 
-// Starts reading the directory remembered in the settings file of the current directory, to
-// be called before the application object is made: the file list then has it soon after the
-// window is shown. Only reads; whatever goes wrong is found and told by the start-up itself.
-void readRememberedDirectoryAhead();
-
 } // namespace dresk

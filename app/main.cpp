@@ -4,9 +4,6 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // Files named on the command line are shown instead of the remembered directory.
-    if (argc == 1)
-        dresk::readRememberedDirectoryAhead();
     dresk::DreskApplication app(argc, argv);
     // What the toolkit left of the command line: files to show, as the file system's bytes.
     std::vector<std::string> files(argv + 1, argv + argc);

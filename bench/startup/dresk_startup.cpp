@@ -31,7 +31,6 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-    dresk::readRememberedDirectoryAhead();
     dresk::DreskApplication app(argc, argv);
     bool untilMapped = false;
     for (int i = 1; i < argc; ++i) {

@@ -11,9 +11,11 @@
 #include "ui/journal/JournalWindow.h"
 #include "ui/main/DescriptionLookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListView>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTest>
 
@@ -160,13 +162,34 @@ TEST_F(SendExtras, SkippingSendsOnlyTheOthersAndCancellingSendsNothing) {
     EXPECT_FALSE(fs::exists(out("b.zip")));
 }
 
+TEST_F(SendExtras, TheQuestionComesOverTheProgress) {
+    prepare();
+    choose({"a.zip"}, "SU.FILES", "");
+    press();
+    // The progress is up at once, while the files are still being checked; the question
+    // then comes over it, and can be answered.
+    windows->mainform->setProgressDelay(std::chrono::milliseconds(0));
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    MessageBoxAnswerer answerer([&](QMessageBox& box) -> QAbstractButton* {
+        EXPECT_EQ(box.objectName(), "earliersends");
+        EXPECT_NE(windows->mainform->findChild<QProgressDialog*>("sendprogress"), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), &box);
+        return box.buttons().first(); // send again
+    });
+    widget<QPushButton>("hatch")->click();
+    EXPECT_TRUE(waitUntil([&] { return !windows->mainform->isSending(); }));
+    EXPECT_EQ(answerer.texts().size(), 1);
+    EXPECT_EQ(runs(), 3u);
+}
+
 TEST_F(SendExtras, DontAskAgainTurnsTheGuardOff) {
     prepare();
     choose({"a.zip"}, "SU.FILES", "");
     press();
     choose({"a.zip"}, "SU.FILES", "");
     EXPECT_FALSE(pressAnswering("Отправить ещё раз", true).isEmpty());
-    EXPECT_EQ(SettingsFile::inDirectory(start.str()).read("options", "dupguard"), "0");
+    EXPECT_TRUE(waitUntil(
+        [&] { return SettingsFile::inDirectory(start.str()).read("options", "dupguard") == "0"; }));
     choose({"a.zip"}, "SU.FILES", "");
     EXPECT_EQ(pressAnswering("—"), "");
     EXPECT_EQ(runs(), 3u);

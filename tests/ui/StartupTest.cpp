@@ -16,13 +16,11 @@
 #include <QTreeView>
 #include <filesystem>
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-#include <sched.h>
 #include <unistd.h>
 
 namespace dresk::test {
@@ -73,97 +71,6 @@ TEST_F(Startup, RestoresAndSavesTheRememberedDirectory) {
     EXPECT_EQ(list.count(), 0);
     w.mainform->close();
     EXPECT_EQ(settingsText(), "[path]\r\nlast=" + sub + "\r\n");
-}
-
-// The remembered directory is read before the windows are made. What the list shows is what
-// it would have read itself: the same names in the same order, and a reading of another
-// directory, or of every file where a mask is set, is never taken for its own.
-TEST_F(Startup, ADirectoryReadAheadShowsWhatTheListWouldRead) {
-    TempDir a;
-    TempDir b;
-    // Mixed case and Cyrillic letters: ordered by the locale's folding, not by bytes.
-    for (const char* name : {"b.zip", "A.txt", "\xd0\xaf.zip", "\xd0\xb1.txt", "c.ZIP", ".hidden"})
-        writeFile(a.file(name), name);
-    writeFile(b.file("only-in-b.zip"), "b");
-
-    const auto entries = [](const FileList& list) {
-        std::vector<std::string> names;
-        for (int row = 0; row < list.count(); ++row)
-            names.push_back(list.entry(row));
-        return names;
-    };
-    const auto read = [&](const std::string& dir, const std::string& mask) {
-        auto view = std::make_unique<QListView>();
-        FileList list(view.get());
-        list.setMask(mask);
-        list.setDirectory(dir);
-        EXPECT_TRUE(waitUntil([&] { return !list.isLoading(); }));
-        return entries(list);
-    };
-    // The program reads ahead before the toolkit sets its locale: the reading folds names
-    // under the environment's locale all the same.
-    struct Locale {
-        Locale() : was(std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "") {
-            ::setenv("LC_ALL", "C.UTF-8", 1);
-            std::setlocale(LC_ALL, "");
-        }
-        ~Locale() {
-            if (was.empty())
-                ::unsetenv("LC_ALL");
-            else
-                ::setenv("LC_ALL", was.c_str(), 1);
-            std::setlocale(LC_ALL, "");
-        }
-        std::string was;
-    } utf8;
-    const std::vector<std::string> everyFileOfA = read(a.str(), "*.*");
-    ASSERT_EQ(everyFileOfA.size(), 6U);
-    ASSERT_LT(std::find(everyFileOfA.begin(), everyFileOfA.end(), "\xd0\xb1.txt"),
-              std::find(everyFileOfA.begin(), everyFileOfA.end(), "\xd0\xaf.zip"))
-        << "folded: б before Я";
-    const std::vector<std::string> zipsOfA = read(a.str(), "*.zip");
-    ASSERT_EQ(zipsOfA.size(), 3U);
-
-    struct Case {
-        const char* title;
-        std::string ahead, dir, mask;
-        std::vector<std::string> shown;
-    };
-    const Case cases[] = {
-        {"the directory read ahead", a.str(), a.str(), "*.*", everyFileOfA},
-        {"another directory", b.str(), a.str(), "*.*", everyFileOfA},
-        {"a mask", a.str(), a.str(), "*.zip", zipsOfA},
-        {"read ahead, then another asked for", a.str(), b.str(), "*.*", {"only-in-b.zip"}},
-    };
-    cpu_set_t before;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof before, &before), 0);
-    for (const Case& c : cases) {
-        // As before the toolkit is set up, until the reading ahead has been taken over.
-        std::setlocale(LC_ALL, "C");
-        FileList::readAhead(c.ahead);
-        const bool takenOver = c.dir == c.ahead && c.mask == "*.*";
-        if (!takenOver)
-            std::setlocale(LC_ALL, "");
-        const std::vector<std::string> shown = read(c.dir, c.mask);
-        std::setlocale(LC_ALL, "");
-        EXPECT_EQ(shown, c.shown) << c.title;
-    }
-    // While it reads, the reading and the thread that asked for it keep to processors of
-    // their own; once it is done, no thread is left kept to any.
-    std::filesystem::path tasks("/proc/self/task");
-    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
-        cpu_set_t now;
-        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
-        if (::sched_getaffinity(tid, sizeof now, &now) == 0) {
-            EXPECT_TRUE(CPU_EQUAL(&now, &before)) << "thread " << tid;
-        }
-    }
-
-    // At start-up, from the settings file.
-    writeSettings("[path]\nlast=" + a.str() + "\n");
-    readRememberedDirectoryAhead();
-    Windows& w = startProgram();
-    EXPECT_EQ(entries(w.mainform->fileList()), everyFileOfA);
 }
 
 TEST_F(Startup, RemovedRememberedDirectoryFallsBackToItsParent) {

@@ -1,7 +1,7 @@
 #include "ui/browser/FileList.h"
 
-#include "browse/DirectoryListing.h"
 #include "base/Paths.h"
+#include "browse/DirectoryListing.h"
 #include "ui/browser/FileListModel.h"
 
 #include <QCoreApplication>
@@ -10,14 +10,12 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QtConcurrent/QtConcurrentRun>
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <memory>
 #include <sys/types.h>
 #include <unistd.h>
-#include <utility>
 #include <unordered_set>
+#include <utility>
 
 namespace dresk {
 
@@ -36,42 +34,6 @@ FileList::Listing FileList::list(const std::string& dir, const std::string& mask
         listing.error = error.error();
     }
     return listing;
-}
-
-struct FileList::ReadAhead {
-    static constexpr const char* kMask = "*.*";
-    QThreadPool pool;
-    std::string directory;
-    QFuture<Listing> listing;
-    bool pending = false; // started and not yet taken over
-};
-
-
-FileList::ReadAhead& FileList::readingAhead() {
-    static ReadAhead ahead;
-    return ahead;
-}
-
-void FileList::readAhead(const std::string& dir) {
-    ReadAhead& ahead = readingAhead();
-    ahead.directory = dir;
-    ahead.listing = QtConcurrent::run(&ahead.pool, [dir] {
-        // This may run before the toolkit has set the program's locale, and while it does:
-        // the names are folded under a locale of this thread's own, made from the
-        // environment as the toolkit makes the program's.
-        const locale_t own = ::newlocale(LC_ALL_MASK, "", locale_t(nullptr));
-        Listing listing;
-        if (own == locale_t(nullptr)) {
-            listing = list(dir, ReadAhead::kMask);
-        } else {
-            const locale_t before = ::uselocale(own);
-            listing = list(dir, ReadAhead::kMask);
-            ::uselocale(before);
-            ::freelocale(own);
-        }
-        return listing;
-    });
-    ahead.pending = true;
 }
 
 FileList::FileList(QListView* view) : QObject(view), view_(view), model_(new FileListModel(view)) {
@@ -102,7 +64,6 @@ void FileList::reread() {
 
 void FileList::load(const std::string& dir, std::vector<std::string> keepSelected,
                     std::string keepCurrent) {
-    const bool keeping = !keepSelected.empty() || !keepCurrent.empty();
     const unsigned generation = ++generation_;
     requested_ = dir;
     auto* watcher = new QFutureWatcher<Listing>(this);
@@ -130,12 +91,6 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 apply(std::move(listing), keepSelected, keepCurrent);
                 emit loaded();
             });
-    ReadAhead& ahead = readingAhead();
-    if (ahead.pending && dir == ahead.directory && mask_ == ReadAhead::kMask && !keeping) {
-        ahead.pending = false;
-        watcher->setFuture(std::exchange(ahead.listing, QFuture<Listing>()));
-        return;
-    }
     watcher->setFuture(QtConcurrent::run(&pool_, [dir, mask = mask_] { return list(dir, mask); }));
 }
 

@@ -29,10 +29,6 @@ public:
     // the list keeps showing what it showed.
     void setDirectory(const std::string& dir);
 
-    // Starts reading every file of dir at once, before any list exists: the directory
-    // remembered from the last run is read while the program's windows are being made. The
-    // first list asked to show dir with the mask "*.*" takes that reading over.
-    static void readAhead(const std::string& dir);
     // The directory shown.
     const std::string& directory() const { return directory_; }
     QListView* view() const { return view_; }
@@ -68,8 +64,6 @@ signals:
 
 private:
     struct Listing;
-    struct ReadAhead;
-    static ReadAhead& readingAhead();
     static Listing list(const std::string& dir, const std::string& mask);
     void load(const std::string& dir, std::vector<std::string> keepSelected,
               std::string keepCurrent);

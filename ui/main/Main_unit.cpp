@@ -100,6 +100,10 @@ void Tmainform::setStopGracePeriods(SendControl::Duration beforeTerm,
     sender_->setStopGracePeriods(beforeTerm, beforeKill);
 }
 
+void Tmainform::setProgressDelay(std::chrono::milliseconds delay) {
+    sender_->setProgressDelay(delay);
+}
+
 const StartupSettings& Tmainform::startupSettings() const {
     return settings_->startup();
 }

@@ -52,6 +52,8 @@ public:
     // How long a cancelled processor may go on before it is asked to end, and how long it
     // then has before it is killed.
     void setStopGracePeriods(SendControl::Duration beforeTerm, SendControl::Duration beforeKill);
+    // How long a send runs before its progress is shown (half a second).
+    void setProgressDelay(std::chrono::milliseconds delay);
 
     const StartupSettings& startupSettings() const;
     QString shownDirectory() const;

@@ -21,12 +21,6 @@
 
 namespace dresk {
 
-namespace {
-
-constexpr int kShowProgressAfterMs = 500;
-
-} // namespace
-
 SendController::SendController(Form form, SettingsStore& settings, CodePages pages,
                                StatusNotes& notes, DescriptionLookup& lookup, QObject* parent)
     : QObject(parent), form_(form), settings_(settings), pages_(std::move(pages)), notes_(notes),
@@ -101,10 +95,11 @@ void SendController::send() {
     connect(job_, &SendJob::earlierSendsFound, this, &SendController::askAboutEarlierSends);
     connect(job_, &SendJob::finished, this, &SendController::applyOutcome);
     progressLabel_ = tr("Проверяются файлы…");
+    progressDue_ = false;
     progressValue_ = 0;
     progressMaximum_ = 0;
     emit sendingChanged(true);
-    QTimer::singleShot(kShowProgressAfterMs, this, &SendController::showProgress);
+    QTimer::singleShot(progressDelay_, this, &SendController::showProgress);
     job_->start();
 }
 
@@ -153,6 +148,9 @@ void SendController::askAboutEarlierSends() {
     box->setDefaultButton(others);
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::finished, this, [this, box, again, others, dontAsk] {
+        question_ = nullptr;
+        if (progressDue_)
+            showProgress();
         if (dontAsk->isChecked())
             settings_.write(keys::dupguard, std::string(kOff), [this](bool written) {
                 if (!written)
@@ -169,6 +167,7 @@ void SendController::askAboutEarlierSends() {
     });
     // A send stopped meanwhile (the program ends) needs no answer any more.
     connect(job_, &SendJob::finished, box, &QMessageBox::close);
+    question_ = box;
     box->open();
 }
 
@@ -190,6 +189,10 @@ void SendController::showStarting(int index, int count, const QString& fileName)
 
 void SendController::showProgress() {
     if (job_ == nullptr || progress_)
+        return;
+    // Never over the question: it comes once the question is answered.
+    progressDue_ = question_ != nullptr;
+    if (progressDue_)
         return;
     auto* dialog =
         new QProgressDialog(progressLabel_, tr("Прервать"), 0, progressMaximum_, form_.window);

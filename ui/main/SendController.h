@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <chrono>
 
 class QCheckBox;
 class QLineEdit;
@@ -47,6 +48,8 @@ public:
     // How long a cancelled processor may go on before it is asked to end, and how long it
     // then has before it is killed.
     void setStopGracePeriods(SendControl::Duration beforeTerm, SendControl::Duration beforeKill);
+    // How long a send runs before its progress is shown.
+    void setProgressDelay(std::chrono::milliseconds delay) { progressDelay_ = delay; }
 
     // True from a press of the send button until its outcome has been applied.
     bool isSending() const { return job_ != nullptr; }
@@ -83,12 +86,16 @@ private:
     DescriptionLookup& lookup_;
     SendControl::Duration graceBeforeTerm_ = SendControl::kGraceBeforeTerm;
     SendControl::Duration graceBeforeKill_ = SendControl::kGraceBeforeKill;
+    std::chrono::milliseconds progressDelay_{500};
 
     SendJob* job_ = nullptr;
     bool quitting_ = false;
     SendRequest request_;
     QString echo_;
     QPointer<QProgressDialog> progress_;
+    // The question about earlier sends, while it is up: the progress waits behind it.
+    QPointer<QWidget> question_;
+    bool progressDue_ = false;
     QString progressLabel_;
     int progressValue_ = 0;
     int progressMaximum_ = 0;
