@@ -110,11 +110,12 @@ ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* c
     return lists;
 }
 
+// Names of the formats read (see scanArchiveFile); a file in another format is no archive
+// to dresk, so its name does not make it a damaged one.
 bool hasArchiveName(std::string_view name) {
     static const char* const suffixes[] = {
-        ".zip",     ".7z",     ".rar",    ".arj",     ".lha",   ".lzh",  ".cab",
-        ".tar",     ".tgz",    ".tbz",    ".tbz2",    ".txz",   ".tzst", ".tar.gz",
-        ".tar.bz2", ".tar.xz", ".tar.lz", ".tar.zst", ".tar.z",
+        ".zip", ".7z",   ".rar", ".arj",  ".lha",    ".lzh",     ".cab",    ".tar",     ".tgz",
+        ".tbz", ".tbz2", ".txz", ".tzst", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst",
     };
     for (const char* suffix : suffixes) {
         const std::string_view s(suffix);
