@@ -25,6 +25,10 @@ enum class ArchiveOutcome {
     Encrypted,  // the archive's headers are encrypted
     OverLimit,  // stopped at one of the bounds above
     Cancelled,  // stopped because the caller asked
+    // Only from a look-up in the helper process (scanArchiveIsolated):
+    TimedOut,     // the helper was ended at the time bound
+    HelperFailed, // the helper did not answer: it could not start, crashed, or ran out of
+                  // its memory or processor time
 };
 
 // The raw bytes of the description entries found at an archive's root (each at most

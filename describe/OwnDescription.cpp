@@ -4,7 +4,6 @@
 #include "base/FileDescriptor.h"
 #include "base/Io.h"
 #include "base/Paths.h"
-#include "describe/ArchiveDescription.h"
 #include "describe/DescriptionLists.h"
 #include "describe/DescriptionText.h"
 #include "describe/NameMatch.h"
@@ -129,6 +128,7 @@ bool hasArchiveName(std::string_view name) {
 } // namespace
 
 DescribeResult findOwnDescription(const std::string& filePath, const std::string& codePage,
+                                  const ArchiveHelper& archiveHelper,
                                   const std::atomic<bool>* cancel) {
     DescribeResult result;
     auto stop = [&result] {
@@ -148,12 +148,15 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
     }
 
     if (FileDescriptor fd = openRegularFile(filePath); fd.valid()) {
-        const ArchiveScan scan = scanArchiveFile(fd.get(), cancel);
+        const ArchiveScan scan = scanArchiveIsolated(fd.get(), archiveHelper, cancel).scan;
         if (scan.outcome == ArchiveOutcome::Cancelled) {
             return stop();
         }
+        // A look-up that was ended tells nothing of the archive; it counts as a damaged one,
+        // which the window notes.
         result.damagedArchive =
-            scan.outcome == ArchiveOutcome::Damaged ||
+            scan.outcome == ArchiveOutcome::Damaged || scan.outcome == ArchiveOutcome::TimedOut ||
+            scan.outcome == ArchiveOutcome::HelperFailed ||
             (scan.outcome == ArchiveOutcome::NotArchive && hasArchiveName(name));
         if (scan.fileIdDiz) {
             if (std::string text = cleanDescriptionText(*scan.fileIdDiz, codePage); !text.empty()) {

@@ -702,7 +702,7 @@ void Tmainform::describeCurrentFile() {
                 }
             });
     watcher->setFuture(QtConcurrent::run(&readers_, [path, codePage = pages_.dizName(), cancel] {
-        return findOwnDescription(path, codePage, cancel.get());
+        return findOwnDescription(path, codePage, ArchiveHelper{findArchiveHelper()}, cancel.get());
     }));
 }
 

@@ -100,12 +100,13 @@ SendCheck SendJob::runCheck() {
         check.targets.push_back({std::move(path), std::nullopt});
 
     std::vector<GuardTarget> guarded;
+    const ArchiveHelper archiveHelper{findArchiveHelper()};
     for (SendTarget& target : check.targets) {
         if (stop_)
             break;
         if (setup_.ownDescriptions) {
             const DescribeResult own =
-                findOwnDescription(target.path, setup_.descriptionCodePage, &stop_);
+                findOwnDescription(target.path, setup_.descriptionCodePage, archiveHelper, &stop_);
             if (own.description)
                 target.description = setup_.pages.utf8ToAnsi(own.description->text);
         }
