@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
         {"tar_xz", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_XZ},
         {"tar_lzma", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZMA},
         {"cpio_zstd", ARCHIVE_FORMAT_CPIO_SVR4_NOCRC, ARCHIVE_FILTER_ZSTD},
-        {"cpio_gz", ARCHIVE_FORMAT_CPIO_ODC, ARCHIVE_FILTER_GZIP},
+        {"cpio_gz", ARCHIVE_FORMAT_CPIO_POSIX, ARCHIVE_FILTER_GZIP},
     };
     int failures = 0;
     for (const ArchiveKind& kind : kinds) {
