@@ -15,7 +15,8 @@ struct ChildSetup {
     std::string workingDirectory; // empty: ours
     // The descriptors the child gets: {ours, the number it has in the child}. Standard input
     // is /dev/null unless it is given here. No other descriptor reaches the child, whether or
-    // not it is close-on-exec.
+    // not it is close-on-exec (with a C library that can close them, glibc 2.34 or later;
+    // with an older one, only those without close-on-exec do).
     std::vector<std::pair<int, int>> descriptors;
     // The child leads a process group of its own, so that signal() reaches whatever it
     // starts, and a Ctrl+C meant for us in a terminal does not reach it.
