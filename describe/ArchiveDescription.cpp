@@ -94,30 +94,26 @@ la_int64_t skipCallback(struct archive*, void* data, la_int64_t request) {
 
 using ArchivePtr = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
 
-// Every format libarchive reads but two: "mtree" is a text listing whose entries name
-// files on this machine, which would then be read as if they were in the archive, and
-// "raw" and "empty" take any file, or an empty one, for an archive.
+// The formats file echoes carry (ARJ, which libarchive lacks, has a reader of its own).
+// Nothing else is read: every further reader is code that strangers' files reach for no
+// gain, and some have had faults that loop for ever. Left out on purpose: "mtree", a text
+// listing whose entries name files on this machine, which would then be read as if they were
+// in the archive, and "raw" and "empty", which take any file, or an empty one, for an archive.
 void supportFormats(struct archive* a) {
     archive_read_support_format_7zip(a);
-    archive_read_support_format_ar(a);
     archive_read_support_format_cab(a);
     archive_read_support_format_cpio(a);
-    archive_read_support_format_iso9660(a);
     archive_read_support_format_lha(a);
     archive_read_support_format_rar(a);
     archive_read_support_format_rar5(a);
     archive_read_support_format_tar(a);
-    archive_read_support_format_warc(a);
-    archive_read_support_format_xar(a);
     archive_read_support_format_zip(a);
 }
 
-// The compression filters libarchive runs in this process. Where it lacks the library it
-// would start an outside program instead (lrzip, lzop, grzip always do); an archive from a
-// stranger starts no program, so those stay off.
+// The compressions tar and cpio come with in file echoes, each only where libarchive runs it
+// in this process. Where it lacks the library it would start an outside program instead; an
+// archive from a stranger starts no program.
 void supportFilters(struct archive* a) {
-    archive_read_support_filter_compress(a);
-    archive_read_support_filter_uu(a);
     if (archive_zlib_version() != nullptr) {
         archive_read_support_filter_gzip(a);
     }
@@ -127,13 +123,9 @@ void supportFilters(struct archive* a) {
     if (archive_liblzma_version() != nullptr) {
         archive_read_support_filter_xz(a);
         archive_read_support_filter_lzma(a);
-        archive_read_support_filter_lzip(a);
     }
     if (archive_libzstd_version() != nullptr) {
         archive_read_support_filter_zstd(a);
-    }
-    if (archive_liblz4_version() != nullptr) {
-        archive_read_support_filter_lz4(a);
     }
 }
 

@@ -25,6 +25,10 @@ enum class ArchiveOutcome {
     Encrypted,  // the archive's headers are encrypted
     OverLimit,  // stopped at one of the bounds above
     Cancelled,  // stopped because the caller asked
+    // Only from a look-up in the helper process (scanArchiveIsolated):
+    TimedOut,     // the helper was ended at the time bound
+    HelperFailed, // the helper did not answer: it could not start, crashed, or ran out of
+                  // its memory or processor time
 };
 
 // The raw bytes of the description entries found at an archive's root (each at most
@@ -35,11 +39,12 @@ struct ArchiveScan {
     std::optional<std::string> descSdi;
 };
 
-// Looks for FILE_ID.DIZ and DESC.SDI at the root of an archive in any format libarchive
-// reads, or in ARJ (names without regard to case; an entry in a folder does not count),
-// extracting nothing to disk. The scan stops at the first FILE_ID.DIZ, at the end of the archive,
-// at damage, at a bound, or when *cancel becomes true (looked at before every read). fd: an open
-// regular file, read with pread from its start; it stays open.
+// Looks for FILE_ID.DIZ and DESC.SDI at the root of an archive in one of the formats file
+// echoes carry: zip, RAR (4 and 5), 7z, LHA/LZH, CAB, tar and cpio (plain or compressed with
+// gzip, bzip2, xz, lzma or zstd), and ARJ (names without regard to case; an entry in a folder does
+// not count), extracting nothing to disk. The scan stops at the first FILE_ID.DIZ, at the end of
+// the archive, at damage, at a bound, or when *cancel becomes true (looked at before every read).
+// fd: an open regular file, read with pread from its start; it stays open.
 ArchiveScan scanArchiveFile(int fd, const std::atomic<bool>* cancel = nullptr);
 // The same over an archive held in memory.
 ArchiveScan scanArchiveBytes(std::string_view bytes, const std::atomic<bool>* cancel = nullptr);

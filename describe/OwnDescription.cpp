@@ -4,7 +4,6 @@
 #include "base/FileDescriptor.h"
 #include "base/Io.h"
 #include "base/Paths.h"
-#include "describe/ArchiveDescription.h"
 #include "describe/DescriptionLists.h"
 #include "describe/DescriptionText.h"
 #include "describe/NameMatch.h"
@@ -110,11 +109,12 @@ ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* c
     return lists;
 }
 
+// Names of the formats read (see scanArchiveFile); a file in another format is no archive
+// to dresk, so its name does not make it a damaged one.
 bool hasArchiveName(std::string_view name) {
     static const char* const suffixes[] = {
-        ".zip",     ".7z",     ".rar",    ".arj",     ".lha",   ".lzh",  ".cab",
-        ".tar",     ".tgz",    ".tbz",    ".tbz2",    ".txz",   ".tzst", ".tar.gz",
-        ".tar.bz2", ".tar.xz", ".tar.lz", ".tar.zst", ".tar.z",
+        ".zip", ".7z",   ".rar", ".arj",  ".lha",    ".lzh",     ".cab",    ".tar",     ".tgz",
+        ".tbz", ".tbz2", ".txz", ".tzst", ".tar.gz", ".tar.bz2", ".tar.xz", ".tar.zst",
     };
     for (const char* suffix : suffixes) {
         const std::string_view s(suffix);
@@ -128,6 +128,7 @@ bool hasArchiveName(std::string_view name) {
 } // namespace
 
 DescribeResult findOwnDescription(const std::string& filePath, const std::string& codePage,
+                                  const ArchiveHelper& archiveHelper,
                                   const std::atomic<bool>* cancel) {
     DescribeResult result;
     auto stop = [&result] {
@@ -147,12 +148,15 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
     }
 
     if (FileDescriptor fd = openRegularFile(filePath); fd.valid()) {
-        const ArchiveScan scan = scanArchiveFile(fd.get(), cancel);
+        const ArchiveScan scan = scanArchiveIsolated(fd.get(), archiveHelper, cancel).scan;
         if (scan.outcome == ArchiveOutcome::Cancelled) {
             return stop();
         }
+        // A look-up that was ended tells nothing of the archive; it counts as a damaged one,
+        // which the window notes.
         result.damagedArchive =
-            scan.outcome == ArchiveOutcome::Damaged ||
+            scan.outcome == ArchiveOutcome::Damaged || scan.outcome == ArchiveOutcome::TimedOut ||
+            scan.outcome == ArchiveOutcome::HelperFailed ||
             (scan.outcome == ArchiveOutcome::NotArchive && hasArchiveName(name));
         if (scan.fileIdDiz) {
             if (std::string text = cleanDescriptionText(*scan.fileIdDiz, codePage); !text.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "describe/DescriptionSource.h"
+#include "describe/IsolatedArchiveScan.h"
 
 #include <atomic>
 #include <cstddef>
@@ -21,7 +22,8 @@ struct OwnDescription {
 struct DescribeResult {
     std::optional<OwnDescription> description;
     // The file is an archive by its content or its name (.zip, .rar, .7z, .tar.gz, ...), but
-    // could not be read as one: corrupt, truncated, or not the archive its name says.
+    // could not be read as one: corrupt, truncated, or not the archive its name says; or its
+    // look-up was ended at a bound (see scanArchiveIsolated).
     bool damagedArchive = false;
     // The lookup stopped because *cancel became true; nothing else in the result counts.
     bool cancelled = false;
@@ -32,9 +34,12 @@ struct DescribeResult {
 // in DESCRIPT.ION there. A source whose text cleans to nothing does not count. The list
 // files' names are matched without regard to case. Texts are decoded from codePage (an
 // iconv name) and cleaned by cleanDescriptionText.
+// The archive is read by archiveHelper in a process of its own, within its bounds.
 // filePath: the file's path in the file system's bytes. cancel, when given, is looked at
-// between reads; a worker sets it when the result is no longer wanted.
+// between reads and while the helper runs; a worker sets it when the result is no longer
+// wanted.
 DescribeResult findOwnDescription(const std::string& filePath, const std::string& codePage,
+                                  const ArchiveHelper& archiveHelper,
                                   const std::atomic<bool>* cancel = nullptr);
 
 } // namespace dresk

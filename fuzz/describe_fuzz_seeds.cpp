@@ -1,5 +1,6 @@
 // Writes small archives with a FILE_ID.DIZ into the folder named on the command line: the
-// first corpus of describe_archive_fuzzer.
+// first corpus of describe_archive_fuzzer, one in each format and compression the program
+// reads that libarchive can write.
 // The tests' archive writer, tests/describe/ArchiveMaker.h.
 #include "describe/ArchiveMaker.h"
 
@@ -27,13 +28,9 @@ int main(int argc, char** argv) {
         {"tar", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_NONE},
         {"tar_bz2", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_BZIP2},
         {"tar_xz", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_XZ},
+        {"tar_lzma", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZMA},
         {"cpio_zstd", ARCHIVE_FORMAT_CPIO_SVR4_NOCRC, ARCHIVE_FILTER_ZSTD},
-        {"xar", ARCHIVE_FORMAT_XAR, ARCHIVE_FILTER_NONE},
-        {"warc", ARCHIVE_FORMAT_WARC, ARCHIVE_FILTER_NONE},
-        {"tar_lzip", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZIP},
-        {"tar_lz4", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZ4},
-        {"tar_compress", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_COMPRESS},
-        {"tar_uu", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_UU},
+        {"cpio_gz", ARCHIVE_FORMAT_CPIO_POSIX, ARCHIVE_FILTER_GZIP},
     };
     int failures = 0;
     for (const ArchiveKind& kind : kinds) {

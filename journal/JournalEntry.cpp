@@ -72,8 +72,9 @@ bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';
 }
 
+// Decimal digits as std::to_string writes them: no sign, no leading zero but in "0" itself.
 std::optional<std::uint64_t> parseSize(std::string_view text) {
-    if (text.empty() || text.size() > 20)
+    if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0'))
         return std::nullopt;
     std::uint64_t value = 0;
     for (const char ch : text) {
@@ -87,6 +88,7 @@ std::optional<std::uint64_t> parseSize(std::string_view text) {
     return value;
 }
 
+// Eight hexadecimal digits in upper case, as formatLine writes them.
 std::optional<std::uint32_t> parseCrc(std::string_view text) {
     if (text.size() != 8)
         return std::nullopt;
@@ -97,8 +99,6 @@ std::optional<std::uint32_t> parseCrc(std::string_view text) {
             digit = static_cast<std::uint32_t>(ch - '0');
         else if (ch >= 'A' && ch <= 'F')
             digit = static_cast<std::uint32_t>(ch - 'A' + 10);
-        else if (ch >= 'a' && ch <= 'f')
-            digit = static_cast<std::uint32_t>(ch - 'a' + 10);
         else
             return std::nullopt;
         value = value << 4 | digit;

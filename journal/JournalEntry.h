@@ -60,7 +60,8 @@ bool isJournalTime(std::string_view text);
 std::string formatLine(const JournalEntry& entry);
 
 // The entry a line holds; the line may end in its line feed. Nothing for a foreign line or
-// one that does not hold exactly what formatLine writes (CRC digits in either case).
+// one that does not hold exactly what formatLine writes: a size with a leading zero, or a CRC
+// in lower case, is refused like any other change.
 std::optional<JournalEntry> parseLine(std::string_view line);
 
 namespace detail {

@@ -3,15 +3,57 @@
 #include "base/Io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <fcntl.h>
 #include <new>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 #include <utility>
 
 namespace dresk {
+
+namespace {
+
+// The longest a line waits for another writer's lock.
+constexpr std::chrono::milliseconds kLockWait{1000};
+
+// Holds the journal's advisory lock while one line is written, so that another dresk's line
+// being written at that moment is never taken for a piece left behind. Without the lock
+// (another writer stopped while it held it, a file system without locks) the line is still
+// written, after kLockWait at most.
+class LineLock {
+public:
+    explicit LineLock(int fd) noexcept : fd_(fd) {
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        for (;;) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EINTR &&
+                (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until))
+                return;
+            const timespec pause{0, 1000 * 1000};
+            ::nanosleep(&pause, nullptr);
+        }
+    }
+    ~LineLock() {
+        if (held_)
+            ::flock(fd_, LOCK_UN);
+    }
+    LineLock(const LineLock&) = delete;
+    LineLock& operator=(const LineLock&) = delete;
+
+private:
+    int fd_;
+    bool held_ = false;
+};
+
+} // namespace
 
 int JournalWriter::open(const std::string& path) noexcept {
     close();
@@ -29,16 +71,32 @@ void JournalWriter::close() noexcept {
 }
 
 int JournalWriter::openPath() noexcept {
-    FileDescriptor fd(
-        ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644));
+    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    // Read too, to see how the journal ends; a journal we may only write is still written.
+    bool readable = true;
+    FileDescriptor fd(::open(path_.c_str(), O_RDWR | flags, 0644));
+    if (!fd.valid() && errno == EACCES) {
+        readable = false;
+        fd.reset(::open(path_.c_str(), O_WRONLY | flags, 0644));
+    }
     struct stat st {};
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
         return errno;
     fd_ = std::move(fd);
+    readable_ = readable;
     device_ = st.st_dev;
     inode_ = st.st_ino;
     brokenLine_ = false;
     return 0;
+}
+
+bool JournalWriter::endsInPieceOfLine() noexcept {
+    struct stat st {};
+    char last = '\n';
+    if (!readable_ || ::fstat(fd_.get(), &st) != 0 ||
+        (st.st_size > 0 && preadRetry(fd_.get(), &last, 1, st.st_size - 1) != 1))
+        return brokenLine_; // all that can be told is what our own writes left
+    return last != '\n';
 }
 
 int JournalWriter::followPath() noexcept {
@@ -54,32 +112,37 @@ int JournalWriter::append(const JournalEntry& entry) noexcept {
         return EBADF;
     if (const int error = followPath())
         return error;
-    std::string line;
+    // A line feed, then the line: the line feed goes out only where the journal needs it.
+    std::string text = "\n";
     try {
         if (entry.when.empty()) {
             JournalEntry stamped = entry;
             stamped.when = journalTime(std::time(nullptr));
-            line = formatLine(stamped);
+            text += formatLine(stamped);
         } else if (isJournalTime(entry.when)) {
-            line = formatLine(entry);
+            text += formatLine(entry);
         } else {
             return EINVAL;
         }
-        if (line.size() > kJournalMaxLine)
+        if (text.size() - 1 > kJournalMaxLine)
             return EMSGSIZE;
-        if (brokenLine_)
-            line.insert(line.begin(), '\n');
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     }
 
+    const LineLock lock(fd_.get());
+    // A piece of a line at the end, left by a writer killed half-way or by a full disk, is
+    // ended in the same write(), so that it stays one damaged line and ours reads back.
+    std::string_view line(text);
+    if (!endsInPieceOfLine())
+        line.remove_prefix(1);
     const ssize_t written = writeRetry(fd_.get(), line.data(), line.size());
     if (written < 0)
         return errno;
     if (static_cast<std::size_t>(written) < line.size()) {
         // Writing the rest in a second write() could put it after another instance's line;
         // a full disk is the usual cause, so it is reported as such.
-        brokenLine_ = written > 0;
+        brokenLine_ = written > 0 && line[static_cast<std::size_t>(written) - 1] != '\n';
         return ENOSPC;
     }
     brokenLine_ = false;

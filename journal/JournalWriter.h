@@ -16,6 +16,13 @@ namespace dresk {
 // The writer follows the path, not the file: a journal moved away or deleted while dresk
 // runs (rotated, say) is created anew at the next line instead of taking lines nobody sees.
 //
+// Before each line it looks at the journal's last byte. A journal that ends in a piece of a
+// line (its writer was killed half-way, or the disk was full) gets a line feed in front of
+// the new line, in the same write(), so that the piece stays one damaged line of its own and
+// no line written after it is lost. Writers hold the journal's advisory lock (flock) from
+// that look to the end of their write, so that a line another dresk is writing at that
+// moment is not taken for such a piece.
+//
 // One writer is used by one thread at a time (the send's worker).
 class JournalWriter {
 public:
@@ -29,7 +36,7 @@ public:
     // time. 0 or an errno: EBADF when not open, EINVAL for a time not of journalTime's
     // shape, EMSGSIZE for a line longer than kJournalMaxLine (nothing is written then), and
     // ENOSPC for a write that stopped short. The piece of line a short write leaves is ended
-    // before this writer's next line, so that only the broken line is lost.
+    // before the next line, so that only the broken line is lost.
     int append(const JournalEntry& entry) noexcept;
 
     // Flushes what was written to the disk (fsync); called when a send ends. 0 or an errno.
@@ -40,12 +47,15 @@ private:
     int openPath() noexcept;
     // Opens path_ anew when it no longer names the file open now.
     int followPath() noexcept;
+    // Whether the journal ends in a piece of a line, without its line feed.
+    bool endsInPieceOfLine() noexcept;
 
     std::string path_;
     FileDescriptor fd_;
     dev_t device_ = 0; // of the file fd_ is open on
     ino_t inode_ = 0;
-    bool brokenLine_ = false; // a short write left a line without its line feed
+    bool readable_ = false;   // fd_ may be read: the journal's end can be looked at
+    bool brokenLine_ = false; // a short write of ours left a line without its line feed
 };
 
 } // namespace dresk

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +97,8 @@ SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* 
         history.texts_.reserve(
             std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kMaxReserve));
 
-    std::string block(kBlock, '\0');
+    // Not zero-filled: only what read() put there is ever looked at.
+    const auto block = std::make_unique_for_overwrite<char[]>(kBlock);
     std::size_t held = 0;  // bytes of an unfinished line at the front of block
     bool overlong = false; // the line being read is too long and is being passed over
     for (;;) {
@@ -104,7 +106,7 @@ SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* 
             history.cancelled_ = true;
             return history;
         }
-        const ssize_t got = readRetry(fd.get(), block.data() + held, block.size() - held);
+        const ssize_t got = readRetry(fd.get(), block.get() + held, kBlock - held);
         if (got < 0) {
             history.error_ = errno;
             return history;
@@ -112,7 +114,7 @@ SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* 
         if (got == 0)
             break;
 
-        const char* data = block.data();
+        const char* data = block.get();
         const std::size_t end = held + static_cast<std::size_t>(got);
         std::size_t begin = 0;
         while (const void* found = std::memchr(data + begin, '\n', end - begin)) {
@@ -130,7 +132,7 @@ SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* 
             overlong = true;
             held = 0;
         } else if (begin > 0) {
-            std::memmove(block.data(), data + begin, held);
+            std::memmove(block.get(), data + begin, held);
         }
     }
     if (held > 0 || overlong)

@@ -51,7 +51,8 @@ bool checkFiles(const SendPlan& plan, const std::string& typed, SendReport& repo
         FileReport& file = report.files[i];
         observer.checking(i, count, file.path);
         if (plan.ownDescriptions) {
-            const DescribeResult own = findOwnDescription(file.path, plan.pages.dizName(), stop);
+            const DescribeResult own =
+                findOwnDescription(file.path, plan.pages.dizName(), plan.archiveHelper, stop);
             if (own.description) {
                 if (std::optional<std::string> ansi =
                         plan.pages.utf8ToAnsi(own.description->text)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "describe/IsolatedArchiveScan.h"
 #include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
 
@@ -34,6 +35,8 @@ struct SendPlan {
     std::string workingDirectory;
     // The journal (dresk.log); every outcome gets its line there.
     std::string journalPath;
+    // What reads archives for the files' own descriptions: the running program's helper.
+    ArchiveHelper archiveHelper{findArchiveHelper()};
 
     SendControl::Duration graceBeforeTerm = SendControl::kGraceBeforeTerm;
     SendControl::Duration graceBeforeKill = SendControl::kGraceBeforeKill;

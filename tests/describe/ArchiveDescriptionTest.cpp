@@ -96,7 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
         ArchiveKind{"tar", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_NONE},
         ArchiveKind{"tar_bz2", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_BZIP2},
         ArchiveKind{"tar_xz", ARCHIVE_FORMAT_TAR_PAX_RESTRICTED, ARCHIVE_FILTER_XZ},
+        ArchiveKind{"tar_lzma", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZMA},
         ArchiveKind{"cpio_zstd", ARCHIVE_FORMAT_CPIO_SVR4_NOCRC, ARCHIVE_FILTER_ZSTD}),
+    caseName<ArchiveKind>);
+
+// Formats and compressions that libarchive reads but file echoes do not carry: their readers
+// stay off, so such a file is no archive, FILE_ID.DIZ or not.
+class UnreadFormatTest : public ::testing::TestWithParam<ArchiveKind> {};
+
+TEST_P(UnreadFormatTest, IsNoArchive) {
+    TempDir dir;
+    writeArchive(dir.file("archive"), GetParam(), {{"FILE_ID.DIZ", "Tool v1.0"}});
+    const ArchiveScan scan = scanFile(dir.file("archive"));
+    EXPECT_EQ(scan.outcome, ArchiveOutcome::NotArchive);
+    EXPECT_EQ(scan.fileIdDiz, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, UnreadFormatTest,
+    ::testing::Values(ArchiveKind{"xar", ARCHIVE_FORMAT_XAR, ARCHIVE_FILTER_NONE},
+                      ArchiveKind{"warc", ARCHIVE_FORMAT_WARC, ARCHIVE_FILTER_NONE},
+                      ArchiveKind{"tar_lzip", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZIP},
+                      ArchiveKind{"tar_lz4", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZ4},
+                      ArchiveKind{"tar_compress", ARCHIVE_FORMAT_TAR_USTAR,
+                                  ARCHIVE_FILTER_COMPRESS},
+                      ArchiveKind{"tar_uu", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_UU}),
     caseName<ArchiveKind>);
 
 TEST(ArchiveDescription, TarEntryUnderDotSlashIsAtTheRoot) {
@@ -176,6 +200,11 @@ INSTANTIATE_TEST_SUITE_P(
         NonArchiveCase{"text", "Just a text file.\r\n", ArchiveOutcome::NotArchive},
         // A listing that names a file of this machine as FILE_ID.DIZ's content.
         NonArchiveCase{"mtree listing", "#mtree\nFILE_ID.DIZ type=file contents=/etc/hostname\n",
+                       ArchiveOutcome::NotArchive},
+        // An ar archive holding FILE_ID.DIZ: a format file echoes do not carry.
+        NonArchiveCase{"ar archive",
+                       "!<arch>\nFILE_ID.DIZ/    0           0     0     100644  9         `\n"
+                       "Tool v1.0\n",
                        ArchiveOutcome::NotArchive},
         // A local header cut short after the signature.
         NonArchiveCase{"zip signature then nothing",

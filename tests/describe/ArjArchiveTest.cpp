@@ -88,7 +88,8 @@ TEST(ArjArchive, TruncatedArchiveIsDamaged) {
 TEST(ArjArchive, DescriptionOfAnArjFile) {
     TempDir dir;
     writeFile(dir.file("tool.arj"), fixture("method1.arj"));
-    const DescribeResult result = findOwnDescription(dir.file("tool.arj"), "CP866");
+    const DescribeResult result =
+        findOwnDescription(dir.file("tool.arj"), "CP866", ArchiveHelper{DRESK_ARCHIVE_HELPER_PATH});
     EXPECT_FALSE(result.damagedArchive);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->source, DescriptionSource::FileIdDiz);

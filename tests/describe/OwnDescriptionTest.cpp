@@ -13,6 +13,9 @@
 namespace dresk::test {
 namespace {
 
+// Archives are read by the helper the build made.
+const ArchiveHelper kHelper{DRESK_ARCHIVE_HELPER_PATH};
+
 // Which sources a directory offers for a.zip, and which one must win.
 struct PriorityCase {
     std::string name;
@@ -41,7 +44,7 @@ TEST_P(PriorityTest, TakesTheFirstSourceThatHasText) {
     writeFile(dir.file("DESCRIPT.ION"), std::string("other.zip other\r\n") +
                                             (c.descriptIon ? "a.zip from descript.ion\r\n" : ""));
 
-    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", kHelper);
     EXPECT_FALSE(result.damagedArchive);
     EXPECT_FALSE(result.cancelled);
     if (!c.expected) {
@@ -71,7 +74,7 @@ TEST(OwnDescription, DizThatCleansToNothingGivesWayToTheNextSource) {
     writeArchive(dir.file("a.zip"), kZip,
                  {{"FILE_ID.DIZ", "\x1B[0m\r\n   \r\n"}, {"DESC.SDI", " \x1A text after EOF"}});
     writeFile(dir.file("FILES.BBS"), "A.ZIP  listed\r\n");
-    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs);
     EXPECT_EQ(result.description->text, "listed");
@@ -83,7 +86,7 @@ TEST(OwnDescription, DecodesAndCleansArtInTheDiz) {
                  {{"FILE_ID.DIZ", "\x1B[1;37m\xC9\xCD\xBB\x1B[0m " + kPrivetCp866 +
                                       "\r\n\xC8\xCD\xBC\r\n\x1A"
                                       "SAUCE00"}});
-    const DescribeResult result = findOwnDescription(dir.file("a.7z"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("a.7z"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->text, "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 " + kPrivetUtf8 +
                                             " \xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D");
@@ -95,7 +98,7 @@ TEST_P(ListFileNameTest, FindsTheListHoweverItsNameIsCased) {
     TempDir dir;
     writeFile(dir.file("tool.exe"), "MZ");
     writeFile(dir.file(GetParam()), "TOOL.EXE  A tool\r\n");
-    const DescribeResult result = findOwnDescription(dir.file("tool.exe"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("tool.exe"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->text, "A tool");
 }
@@ -114,7 +117,8 @@ TEST(OwnDescription, FindsAListedNameWrittenInTheListsCodePage) {
     // The file system spells the name in UTF-8 (the tests' locale), the list in CP866.
     writeFile(dir.file(kPrivetUtf8 + ".zip"), "not an archive");
     writeFile(dir.file("files.bbs"), kPrivetCp866 + ".ZIP  " + kPrivetCp866 + "\r\n");
-    const DescribeResult result = findOwnDescription(dir.file(kPrivetUtf8 + ".zip"), "CP866");
+    const DescribeResult result =
+        findOwnDescription(dir.file(kPrivetUtf8 + ".zip"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->text, kPrivetUtf8);
 }
@@ -125,15 +129,33 @@ TEST(OwnDescription, DamagedArchiveIsFlaggedAndTheListStillAnswers) {
     writeFile(dir.file("fake.txt"), "These bytes are no archive at all.");
     writeFile(dir.file("FILES.BBS"), "FAKE.ZIP  listed\r\n");
 
-    const DescribeResult zip = findOwnDescription(dir.file("fake.zip"), "CP866");
+    const DescribeResult zip = findOwnDescription(dir.file("fake.zip"), "CP866", kHelper);
     EXPECT_TRUE(zip.damagedArchive);
     ASSERT_TRUE(zip.description.has_value());
     EXPECT_EQ(zip.description->text, "listed");
 
     // Only a name that promises an archive makes unknown bytes a damaged one.
-    EXPECT_FALSE(findOwnDescription(dir.file("fake.txt"), "CP866").damagedArchive);
+    EXPECT_FALSE(findOwnDescription(dir.file("fake.txt"), "CP866", kHelper).damagedArchive);
     writeFile(dir.file("fake.arj"), "These bytes are no archive at all.");
-    EXPECT_TRUE(findOwnDescription(dir.file("fake.arj"), "CP866").damagedArchive);
+    EXPECT_TRUE(findOwnDescription(dir.file("fake.arj"), "CP866", kHelper).damagedArchive);
+}
+
+TEST(OwnDescription, FileInAFormatNotReadIsNoDamagedArchive) {
+    TempDir dir;
+    // Names that once promised an archive, in formats no longer read.
+    writeArchive(dir.file("a.tar.lz"),
+                 ArchiveKind{"tar_lzip", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_LZIP},
+                 {{"FILE_ID.DIZ", "inside"}});
+    writeArchive(dir.file("a.tar.Z"),
+                 ArchiveKind{"tar_compress", ARCHIVE_FORMAT_TAR_USTAR, ARCHIVE_FILTER_COMPRESS},
+                 {{"FILE_ID.DIZ", "inside"}});
+    writeFile(dir.file("FILES.BBS"), "A.TAR.LZ  listed\r\nA.TAR.Z  listed\r\n");
+    for (const char* name : {"a.tar.lz", "a.tar.Z"}) {
+        const DescribeResult result = findOwnDescription(dir.file(name), "CP866", kHelper);
+        EXPECT_FALSE(result.damagedArchive) << name;
+        ASSERT_TRUE(result.description.has_value()) << name;
+        EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs) << name;
+    }
 }
 
 TEST(OwnDescription, EncryptedDizFallsBackToTheList) {
@@ -143,7 +165,7 @@ TEST(OwnDescription, EncryptedDizFallsBackToTheList) {
                              "zip:encryption=zipcrypt", "secret"},
                  {{"FILE_ID.DIZ", "hidden"}});
     writeFile(dir.file("DESCRIPT.ION"), "a.zip listed\r\n");
-    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", kHelper);
     EXPECT_FALSE(result.damagedArchive);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->source, DescriptionSource::DescriptIon);
@@ -153,7 +175,7 @@ TEST(OwnDescription, FifoNamedLikeAnArchiveDoesNotBlock) {
     TempDir dir;
     ASSERT_EQ(::mkfifo(dir.file("pipe.zip").c_str(), 0600), 0);
     writeFile(dir.file("FILES.BBS"), "PIPE.ZIP  a pipe\r\n");
-    const DescribeResult result = findOwnDescription(dir.file("pipe.zip"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("pipe.zip"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs);
 }
@@ -172,10 +194,10 @@ TEST(OwnDescription, ReadsOnlyTheStartOfAHugeFilesBbs) {
     ASSERT_EQ(::ftruncate(fd, 100 * 1024 * 1024), 0);
     ::close(fd);
 
-    const DescribeResult early = findOwnDescription(dir.file("early.zip"), "CP866");
+    const DescribeResult early = findOwnDescription(dir.file("early.zip"), "CP866", kHelper);
     ASSERT_TRUE(early.description.has_value());
     EXPECT_EQ(early.description->text, "near the start");
-    EXPECT_EQ(findOwnDescription(dir.file("late.zip"), "CP866").description, std::nullopt);
+    EXPECT_EQ(findOwnDescription(dir.file("late.zip"), "CP866", kHelper).description, std::nullopt);
 }
 
 TEST(OwnDescription, LineCutByTheListBoundIsNotTaken) {
@@ -185,7 +207,7 @@ TEST(OwnDescription, LineCutByTheListBoundIsNotTaken) {
     std::string list(kDescriptionListLimit - 20, ';');
     list += "\r\nCUT.ZIP  a description that the bound cuts in two\r\n";
     writeFile(dir.file("FILES.BBS"), list);
-    EXPECT_EQ(findOwnDescription(dir.file("cut.zip"), "CP866").description, std::nullopt);
+    EXPECT_EQ(findOwnDescription(dir.file("cut.zip"), "CP866", kHelper).description, std::nullopt);
 }
 
 TEST(OwnDescription, CancelledLookupGivesNothing) {
@@ -193,14 +215,14 @@ TEST(OwnDescription, CancelledLookupGivesNothing) {
     writeArchive(dir.file("a.zip"), kZip, {{"FILE_ID.DIZ", "text"}});
     writeFile(dir.file("FILES.BBS"), "A.ZIP  listed\r\n");
     const std::atomic<bool> cancel{true};
-    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", &cancel);
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP866", kHelper, &cancel);
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.description, std::nullopt);
 }
 
 TEST(OwnDescription, MissingFileHasNoDescription) {
     TempDir dir;
-    const DescribeResult result = findOwnDescription(dir.file("gone.zip"), "CP866");
+    const DescribeResult result = findOwnDescription(dir.file("gone.zip"), "CP866", kHelper);
     EXPECT_EQ(result.description, std::nullopt);
     EXPECT_FALSE(result.damagedArchive);
 }

@@ -74,10 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                      '\0' + ".zip\t3\t00000004\tyes\t\xFF\xFE quote\" 'apostrophe'\tend\n"}),
     test::caseName<LineCase>);
 
-TEST(ParseLineTest, TakesTheCrcInEitherCaseAndTheLineWithoutItsLineFeed) {
+TEST(ParseLineTest, TakesTheLineWithoutItsLineFeedAndASizeOfZero) {
     const auto entry =
-        parseLine("dresk1\t2024-03-01 12:05:09\tsent\t\tE\t/f\t1\tcbf43926\tno\td\tend");
+        parseLine("dresk1\t2024-03-01 12:05:09\tsent\t\tE\t/f\t0\tCBF43926\tno\td\tend");
     ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->size, 0u);
     EXPECT_EQ(entry->crc, 0xCBF43926u);
     EXPECT_EQ(entry->description, "d");
 }
@@ -123,6 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLineCase{"unknown outcome", withField(2, "SENT")},
         BadLineCase{"empty size", withField(6, "")}, BadLineCase{"signed size", withField(6, "+1")},
         BadLineCase{"size beyond 64 bits", withField(6, "18446744073709551616")},
+        // Numbers the writer would not write.
+        BadLineCase{"size with leading zeros", withField(6, "007")},
+        BadLineCase{"size of two zeros", withField(6, "00")},
+        BadLineCase{"CRC in lower case", withField(7, "cbf43926")},
         BadLineCase{"seven CRC digits", withField(7, "BF43926")},
         BadLineCase{"CRC not hex", withField(7, "CBF4392G")},
         BadLineCase{"deleted neither yes nor no", withField(8, "true")},

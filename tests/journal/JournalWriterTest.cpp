@@ -1,5 +1,6 @@
 #include "journal/JournalWriter.h"
 #include "journal/SendHistory.h"
+#include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/TempDir.h"
 
@@ -8,7 +9,11 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -48,7 +53,7 @@ protected:
 };
 
 TEST_F(JournalWriterTest, AppendsOneLinePerEntryAfterWhatTheFileHeld) {
-    const std::string before = "a line someone else wrote\nand one without its line feed";
+    const std::string before = "a line someone else wrote\nand another\n";
     test::writeFile(journal, before);
 
     JournalWriter writer;
@@ -75,6 +80,58 @@ TEST_F(JournalWriterTest, AppendsOneLinePerEntryAfterWhatTheFileHeld) {
     second.when = written->when;
     EXPECT_EQ(*written, second);
 }
+
+// How the journal ends, when its writer is opened and when the line is written: a piece of a
+// line there is ended first, so that it is one damaged line and the new line reads back.
+struct JournalEndCase {
+    std::string name;
+    std::string atOpen;     // the journal when the writer opens it
+    std::string afterOpen;  // what another writer appends before our line
+    std::string breakAdded; // what our writer puts before its line: a line feed, or nothing
+    std::size_t corrupt;
+    std::size_t foreign;
+};
+
+class JournalEndTest : public ::testing::TestWithParam<JournalEndCase> {};
+
+TEST_P(JournalEndTest, TheNewLineReadsBackWhateverTheJournalEndedIn) {
+    const JournalEndCase& c = GetParam();
+    test::TempDir dir;
+    const std::string journal = dir.file("dresk.log");
+    if (!c.atOpen.empty())
+        test::writeFile(journal, c.atOpen);
+    JournalWriter writer;
+    ASSERT_EQ(writer.open(journal), 0);
+    if (!c.afterOpen.empty()) {
+        std::ofstream other(journal, std::ios::binary | std::ios::app);
+        other << c.afterOpen;
+    }
+    const JournalEntry written = entry("/out/new.zip");
+    ASSERT_EQ(writer.append(written), 0);
+
+    EXPECT_EQ(test::readFile(journal), c.atOpen + c.afterOpen + c.breakAdded + formatLine(written));
+    const SendHistory history = SendHistory::read(journal);
+    ASSERT_GE(history.size(), 1u);
+    EXPECT_EQ(history.newest(0).toEntry(), written);
+    EXPECT_EQ(history.corruptLines(), c.corrupt);
+    EXPECT_EQ(history.foreignLines(), c.foreign);
+}
+
+const std::string kWhole = formatLine(entry("/out/old.zip"));
+// A line of ours cut short, as a kill or a full disk leaves it.
+const std::string kTorn = kWhole.substr(0, 50);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JournalEndTest,
+    ::testing::Values(
+        JournalEndCase{"no journal yet", "", "", "", 0, 0},
+        JournalEndCase{"whole lines", kWhole, "", "", 0, 0},
+        JournalEndCase{"a torn line", kWhole + kTorn, "", "\n", 1, 0},
+        JournalEndCase{"only a torn line", kTorn, "", "\n", 1, 0},
+        JournalEndCase{"a foreign line without its line feed", "notes", "", "\n", 0, 1},
+        // Left by another writer while ours was open.
+        JournalEndCase{"a line torn after the writer opened", kWhole, kTorn, "\n", 1, 0}),
+    test::caseName<JournalEndCase>);
 
 TEST_F(JournalWriterTest, RefusesAnEntryItCouldNotWriteWholeAndWritesNothing) {
     JournalWriter writer;
@@ -218,6 +275,68 @@ TEST_F(JournalWriterTest, AfterAWriteThatStoppedShortOnlyTheBrokenLineIsLost) {
     EXPECT_EQ(history[0].toEntry(), first);
     EXPECT_EQ(history[1].toEntry(), third);
     EXPECT_EQ(history.corruptLines(), 1u);
+}
+
+// Writers killed at random moments, a few hundred times, one after the other on one journal:
+// every line append() reported as written reads back, whatever piece a kill left before it.
+TEST_F(JournalWriterTest, EveryLineReportedWrittenReadsBackAfterKillsAtRandomMoments) {
+    constexpr int kKills = 300;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pathOf = [](int run, std::uint32_t line) {
+        return "/out/" + std::to_string(run) + "-" + std::to_string(line);
+    };
+
+    std::vector<std::string> reported;
+    for (int run = 0; run < kKills; ++run) {
+        int report[2];
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        const unsigned lineSeed = static_cast<unsigned>(random());
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(report[0]);
+            std::mt19937 lengths(lineSeed);
+            JournalWriter writer;
+            if (writer.open(journal) != 0)
+                ::_exit(1);
+            for (std::uint32_t line = 0;; ++line) {
+                // Up to 8 KiB, so that many lines cross a page, where a kill can cut a write.
+                const std::string description(lengths() % 8192, 'x');
+                if (writer.append(entry(pathOf(run, line), description)) == 0 &&
+                    ::write(report[1], &line, sizeof line) != sizeof line)
+                    ::_exit(2);
+            }
+        }
+        ::close(report[1]);
+        // Once the writer has written its first line, the kill comes at a random moment.
+        std::uint32_t line = 0;
+        if (::read(report[0], &line, sizeof line) == sizeof line) {
+            reported.push_back(pathOf(run, line));
+            ::usleep(static_cast<useconds_t>(random() % 500)); // microseconds
+        }
+        ::kill(pid, SIGKILL);
+        while (::read(report[0], &line, sizeof line) == sizeof line)
+            reported.push_back(pathOf(run, line));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself, status " << status;
+    }
+
+    const SendHistory history = SendHistory::read(journal);
+    std::set<std::string_view> read;
+    for (std::size_t i = 0; i < history.size(); ++i)
+        read.insert(history[i].path);
+    std::size_t lost = 0;
+    for (const std::string& path : reported)
+        lost += read.count(path) == 0 ? 1 : 0;
+    EXPECT_GT(reported.size(), 0u);
+    EXPECT_EQ(lost, 0u) << "of " << reported.size() << " lines reported as written";
+    // Each kill leaves at most one piece of a line.
+    EXPECT_LE(history.corruptLines(), static_cast<std::size_t>(kKills));
+    EXPECT_EQ(history.foreignLines(), 0u);
 }
 
 } // namespace

@@ -2,12 +2,13 @@
 # Builds the Debian package from the build directory with cpack and checks its control fields
 # and its contents.
 #
-#   check-deb.sh CPACK BUILD_DIR VERSION EXPECT_HELP(0|1) SOURCE_DIR HELP_PATHS
-# HELP_PATHS is the test program that prints the paths of dresk_paths.h.
+#   check-deb.sh CPACK BUILD_DIR VERSION EXPECT_HELP(0|1) SOURCE_DIR HELP_PATHS HELPER_PATH
+# HELP_PATHS is the test program that prints the paths of dresk_paths.h, HELPER_PATH the one
+# that prints which archive helper a program beside it runs.
 # Answers 77 (skipped) when the machine lacks the Debian tools that make a package.
 set -euo pipefail
 
-cpack=$1 build=$2 version=$3 expect_help=$4 source=$5 help_paths=$6
+cpack=$1 build=$2 version=$3 expect_help=$4 source=$5 help_paths=$6 helper_path=$7
 
 for tool in dpkg-deb dpkg-shlibdeps dpkg; do
     if ! command -v "$tool" >/dev/null; then
@@ -68,6 +69,7 @@ has() { # has MODE PATH
 }
 has -rwxr-xr-x ./usr/bin/dresk
 has -rwxr-xr-x ./usr/bin/dresk-launcher
+has -rwxr-xr-x ./usr/libexec/dresk/dresk-describe
 has -rw-r--r-- ./usr/share/applications/dresk.desktop
 has -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/dresk.svg
 has -rw-r--r-- ./usr/share/metainfo/org.example.dresk.metainfo.xml
@@ -98,6 +100,17 @@ if [ ${#paths[@]} -eq 3 ]; then
 else
     fail "$help_paths printed ${#paths[@]} paths, not 3"
 fi
+
+# The packaged dresk finds the packaged archive helper, and the helper reads an archive.
+cp "$helper_path" "$tmp/root/usr/bin/archive-helper-path"
+found=$("$tmp/root/usr/bin/archive-helper-path")
+[ -n "$found" ] &&
+    [ "$(readlink -f "$found")" = "$(readlink -f "$tmp/root/usr/libexec/dresk/dresk-describe")" ] ||
+    fail "a program in /usr/bin runs the archive helper '$found', not /usr/libexec/dresk/dresk-describe"
+"$tmp/root/usr/libexec/dresk/dresk-describe" 3<"$source/tests/describe/fixtures/method1.arj" |
+    cat >"$tmp/helper.out" || fail "the packaged dresk-describe failed on an ARJ archive"
+grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
+    fail "the packaged dresk-describe did not answer with the archive's FILE_ID.DIZ"
 
 # Unpacked, the launcher starts the dresk beside it and links the help from the package.
 printf '#!/bin/sh\npwd >"%s"\n' "$tmp/started" >"$tmp/root/usr/bin/dresk"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and checks what a user gets: the program, the
-# desktop entry with its launcher and icon, the AppStream metainfo, the HTML manual and the
+# Installs the build into a scratch prefix and checks what a user gets: the program and its
+# archive helper, the desktop entry with its launcher and icon, the AppStream metainfo, the HTML manual and the
 # help file, and the paths the program is built to find its manual by; then runs the launcher
 # with a stand-in for dresk to see where it starts dresk, with which arguments, and what it
 # leaves in the user's folder.
 #
-#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS
-# HELP_PATHS is the test program that prints the paths of dresk_paths.h.
+#   check-install.sh CMAKE BUILD_DIR SOURCE_DIR EXPECT_HELP(0|1) VERSION HELP_PATHS HELPER_PATH
+# HELP_PATHS is the test program that prints the paths of dresk_paths.h, HELPER_PATH the one
+# that prints which archive helper a program beside it runs.
 set -euo pipefail
 
-cmake=$1 build=$2 source=$3 expect_help=$4 version=$5 help_paths=$6
+cmake=$1 build=$2 source=$3 expect_help=$4 version=$5 help_paths=$6 helper_path=$7
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -43,6 +44,25 @@ if [ -f "$launcher" ] && [ -x "$launcher" ]; then
     fi
 else
     fail "bin/dresk-launcher is missing or not executable"
+fi
+
+# ---- The archive helper ------------------------------------------------------------------------
+# Installed apart from the programs a user runs, found by dresk from bin/, and at work: it reads
+# an archive given as descriptor 3 and answers with its FILE_ID.DIZ.
+helper=$prefix/libexec/dresk/dresk-describe
+if [ -f "$helper" ] && [ -x "$helper" ]; then
+    cp "$helper_path" "$prefix/bin/archive-helper-path"
+    found=$("$prefix/bin/archive-helper-path")
+    rm "$prefix/bin/archive-helper-path"
+    [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$helper")" ] ||
+        fail "a program in bin/ runs the archive helper '$found', not $helper"
+    # Through a pipe, as dresk reads it: the helper may write no file.
+    "$helper" 3<"$source/tests/describe/fixtures/method1.arj" | cat >"$tmp/helper.out" ||
+        fail "libexec/dresk/dresk-describe failed on an ARJ archive"
+    grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
+        fail "libexec/dresk/dresk-describe did not answer with the archive's FILE_ID.DIZ"
+else
+    fail "libexec/dresk/dresk-describe is missing or not executable"
 fi
 
 # ---- The desktop entry -------------------------------------------------------------------------

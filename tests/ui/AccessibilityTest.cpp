@@ -486,8 +486,9 @@ TEST_F(KeyboardOnly, ChoosesEverythingAndSends) {
     EXPECT_FALSE(fs::exists(start.file("out/more/c.zip")));
     EXPECT_TRUE(fs::exists(start.file("out/more/e.txt")));
     EXPECT_TRUE(inMain<QCheckBox>("rmaftersend")->isChecked());
-    // A button's letter presses it and leaves the focus where the user was.
-    EXPECT_EQ(focused(), "optsave");
+    // A button's letter presses it and leaves the focus where the user was (once the main
+    // window is active again, should the send have shown its progress).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return focused() == "optsave"; })) << focused();
 }
 
 TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {

@@ -71,9 +71,10 @@ void DescriptionLookup::lookUp(const std::string& path) {
                 }
                 emit settled();
             });
-    watcher->setFuture(QtConcurrent::run(&pool_, [path, codePage = codePage_, cancel] {
-        return findOwnDescription(path, codePage, cancel.get());
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(&pool_, [path, codePage = codePage_, helper = archiveHelper_, cancel] {
+            return findOwnDescription(path, codePage, helper, cancel.get());
+        }));
 }
 
 } // namespace dresk

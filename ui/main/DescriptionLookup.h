@@ -1,6 +1,7 @@
 #pragma once
 
 #include "describe/DescriptionSource.h"
+#include "describe/IsolatedArchiveScan.h"
 
 #include <QObject>
 #include <QString>
@@ -46,6 +47,7 @@ private:
 
     QLineEdit* field_;
     std::string codePage_;
+    const ArchiveHelper archiveHelper_{findArchiveHelper()};
     // The lookups have threads of their own: the toolkit's shared pool also serves the
     // painting of the window.
     QThreadPool pool_;
