@@ -183,7 +183,7 @@ TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) 
 
     windows->mainform->fileList().selectNames({"e.zip"});
     ASSERT_TRUE(waitUntil([&] { return !descr->text().isEmpty(); }, 10000));
-    EXPECT_EQ(descr->text(), "Weekly nodelist │ for R50 │");
+    EXPECT_EQ(descr->text(), "Weekly nodelist for R50"); // codes and the frame are gone
     EXPECT_TRUE(status().contains("FILE_ID.DIZ")) << status().toStdString();
 
     // The next file's own description takes the place of the one dresk put there.
