@@ -1,5 +1,6 @@
 #include "describe/DescriptionLists.h"
 
+#include "base/Ascii.h"
 #include "describe/NameMatch.h"
 
 namespace dresk {
@@ -71,16 +72,174 @@ NamedLine splitName(std::string_view line) {
     return {line.substr(0, end), line.substr(end)};
 }
 
-// The text of a FILES.BBS continuation line, or nothing when the line is none.
+// The text of a FILES.BBS continuation line, or nothing when the line is none: a line that
+// starts with blanks and holds more continues the entry above, with or without the '|' or '+'
+// some boards put in front of the text.
 std::optional<std::string_view> continuation(std::string_view line) {
     if (line.empty() || !isBlank(line.front())) {
         return std::nullopt;
     }
     line = skipBlanks(line);
-    if (line.empty() || (line.front() != '|' && line.front() != '+')) {
+    if (line.empty()) {
         return std::nullopt;
     }
-    return line.substr(1);
+    if (line.front() == '|' || line.front() == '+') {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+
+bool isDigit(char ch) {
+    return ch >= '0' && ch <= '9';
+}
+
+// Digits, then for each separator in `separators` order: the separator and more digits.
+// "12/15/2010", "2010-12-15", "15.12.10", "06:34", "06:34:10".
+bool isDigitGroups(std::string_view token, std::string_view separators, std::size_t groups) {
+    std::size_t seen = 0;
+    std::size_t i = 0;
+    while (i < token.size()) {
+        const std::size_t start = i;
+        while (i < token.size() && isDigit(token[i])) {
+            ++i;
+        }
+        if (i == start || i - start > 4) {
+            return false;
+        }
+        ++seen;
+        if (i == token.size()) {
+            break;
+        }
+        if (separators.find(token[i]) == std::string_view::npos || seen == groups) {
+            return false;
+        }
+        ++i;
+        if (i == token.size()) {
+            return false;
+        }
+    }
+    return seen == groups;
+}
+
+bool isDate(std::string_view token) {
+    return isDigitGroups(token, "-/.", 3);
+}
+
+// "06:34", "06:34:10", "6:34pm", "18:34a"
+bool isTime(std::string_view token) {
+    std::size_t end = token.size();
+    while (end > 0 && !isDigit(token[end - 1])) {
+        --end;
+    }
+    const std::string_view suffix = token.substr(end);
+    if (!suffix.empty() && !equalsIgnoringAsciiCase(suffix, "am") &&
+        !equalsIgnoringAsciiCase(suffix, "pm") && !equalsIgnoringAsciiCase(suffix, "a") &&
+        !equalsIgnoringAsciiCase(suffix, "p")) {
+        return false;
+    }
+    const std::string_view clock = token.substr(0, end);
+    return isDigitGroups(clock, ":", 2) || isDigitGroups(clock, ":", 3);
+}
+
+bool isNumber(std::string_view token) {
+    if (token.empty() || !isDigit(token.front())) {
+        return false;
+    }
+    for (char ch : token) {
+        if (!isDigit(ch) && ch != ',' && ch != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isSizeUnit(std::string_view token) {
+    for (std::string_view unit : {"b", "bytes", "byte", "k", "kb", "m", "mb", "g", "gb"}) {
+        if (equalsIgnoringAsciiCase(token, unit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A size with its unit in one: "11K", "1.2MB", "11258b".
+bool isSizeWithUnit(std::string_view token) {
+    std::size_t end = token.size();
+    while (end > 0 && !isDigit(token[end - 1])) {
+        --end;
+    }
+    return end > 0 && end < token.size() && isNumber(token.substr(0, end)) &&
+           isSizeUnit(token.substr(end));
+}
+
+std::string_view firstToken(std::string_view text) {
+    std::size_t end = 0;
+    while (end < text.size() && !isBlank(text[end])) {
+        ++end;
+    }
+    return text.substr(0, end);
+}
+
+// A download counter: "[0]", "[ 12]", "[12 ]".
+std::size_t counterLength(std::string_view text) {
+    if (text.empty() || text.front() != '[') {
+        return 0;
+    }
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close > 8) {
+        return 0;
+    }
+    bool digits = false;
+    for (char ch : text.substr(1, close - 1)) {
+        if (isDigit(ch)) {
+            digits = true;
+        } else if (!isBlank(ch)) {
+            return 0;
+        }
+    }
+    return digits ? close + 1 : 0;
+}
+
+// What boards write between the name and the description: a download counter, the size
+// (a bare number only beside a date or time, so that "100 fonts" keeps its number), the date
+// and the time, in any order.
+std::string_view skipColumns(std::string_view text) {
+    bool dated = false;
+    for (;;) {
+        text = skipBlanks(text);
+        if (const std::size_t counter = counterLength(text); counter != 0) {
+            text.remove_prefix(counter);
+            continue;
+        }
+        const std::string_view token = firstToken(text);
+        const std::string_view after = skipBlanks(text.substr(token.size()));
+        const std::string_view next = firstToken(after);
+        if (token.empty()) {
+            return text;
+        }
+        if (isDate(token) || isTime(token)) {
+            dated = true;
+            text = after;
+            if (isTime(token) &&
+                (equalsIgnoringAsciiCase(next, "am") || equalsIgnoringAsciiCase(next, "pm"))) {
+                text = skipBlanks(after.substr(next.size()));
+            }
+            continue;
+        }
+        if (isSizeWithUnit(token)) {
+            text = after;
+            continue;
+        }
+        if (isNumber(token) && isSizeUnit(next)) {
+            text = skipBlanks(after.substr(next.size()));
+            continue;
+        }
+        if (isNumber(token) && (dated || isDate(next) || isTime(next))) {
+            text = after;
+            continue;
+        }
+        return text;
+    }
 }
 
 } // namespace
@@ -99,7 +258,7 @@ std::optional<std::string> findInFilesBbs(std::string_view content, std::string_
         if (!equalsIgnoringAsciiCase(entry.name, name)) {
             continue;
         }
-        std::string description(skipBlanks(entry.rest));
+        std::string description(skipColumns(entry.rest));
         while (lines.peek(line)) {
             const auto more = continuation(line);
             if (!more) {

@@ -125,20 +125,41 @@ bool hasArchiveName(std::string_view name) {
     return false;
 }
 
+// Whether a decoded text shows anything once its codes are taken out.
+bool hasVisibleText(std::string_view decoded) {
+    const std::string plain = plainDescriptionText(decoded);
+    return plain.find_first_not_of(" \n") != std::string::npos;
+}
+
 } // namespace
 
 DescribeResult findOwnDescription(const std::string& filePath, const std::string& codePage,
                                   const ArchiveHelper& archiveHelper,
-                                  const std::atomic<bool>* cancel) {
+                                  const std::atomic<bool>* cancel, std::size_t maxLength) {
     DescribeResult result;
     auto stop = [&result] {
         result = DescribeResult();
         result.cancelled = true;
         return result;
     };
-    auto found = [&result](std::string text, DescriptionSource source) {
-        result.description = OwnDescription{std::move(text), source};
-        return result;
+    // Whether raw gives the description; the first source with anything to see is kept
+    // for showing even when it gives none.
+    auto found = [&](std::string raw, DescriptionSource source) {
+        DecodedDescription decoded = decodeDescriptionText(raw, codePage);
+        std::string line = descriptionLine(decoded.text, maxLength);
+        if (line.empty() && !hasVisibleText(decoded.text)) {
+            return false;
+        }
+        OwnDescription own{std::move(line), source, std::move(raw), std::move(decoded.codePage),
+                           std::move(decoded.text)};
+        if (!result.shown) {
+            result.shown = own;
+        }
+        if (own.text.empty()) {
+            return false;
+        }
+        result.description = std::move(own);
+        return true;
     };
 
     const std::string name(fileNameOf(filePath));
@@ -158,15 +179,11 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
             scan.outcome == ArchiveOutcome::Damaged || scan.outcome == ArchiveOutcome::TimedOut ||
             scan.outcome == ArchiveOutcome::HelperFailed ||
             (scan.outcome == ArchiveOutcome::NotArchive && hasArchiveName(name));
-        if (scan.fileIdDiz) {
-            if (std::string text = cleanDescriptionText(*scan.fileIdDiz, codePage); !text.empty()) {
-                return found(std::move(text), DescriptionSource::FileIdDiz);
-            }
+        if (scan.fileIdDiz && found(*scan.fileIdDiz, DescriptionSource::FileIdDiz)) {
+            return result;
         }
-        if (scan.descSdi) {
-            if (std::string text = cleanDescriptionText(*scan.descSdi, codePage); !text.empty()) {
-                return found(std::move(text), DescriptionSource::DescSdi);
-            }
+        if (scan.descSdi && found(*scan.descSdi, DescriptionSource::DescSdi)) {
+            return result;
         }
     }
 
@@ -203,8 +220,8 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
         }
         for (const std::string& candidate : names) {
             if (auto entry = list.find(*content, candidate)) {
-                if (std::string text = cleanDescriptionText(*entry, codePage); !text.empty()) {
-                    return found(std::move(text), list.source);
+                if (found(std::move(*entry), list.source)) {
+                    return result;
                 }
                 break;
             }

@@ -44,19 +44,33 @@ inline bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-// One line of valid UTF-8, no control characters (C0, DEL, C1), no blank at either end, and
-// cleaning it again changes nothing.
+// One line of valid UTF-8 of at most kDefaultDescriptionLength characters: no control
+// characters (C0, DEL, C1), no blank at either end, no two blanks in a row, no box drawing or
+// blocks (U+2500 to U+259F) and no U+FFFD left of the art; and cleaning it again gives no more
+// than it (cleaning only takes away once the line is short enough).
 inline void checkCleanText(const std::string& text) {
     require(isValidUtf8(text));
+    std::size_t characters = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         require(c >= 0x20 && c != 0x7F);
         require(!(c == 0xC2 && i + 1 < text.size() &&
                   static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                   static_cast<unsigned char>(text[i + 1]) <= 0x9F));
+        require(!(c == ' ' && i + 1 < text.size() && text[i + 1] == ' '));
+        // E2 94 80 .. E2 96 9F: U+2500 .. U+259F; EF BF BD: U+FFFD.
+        if (c == 0xE2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            require(next < 0x94 || next > 0x96 ||
+                    (next == 0x96 && i + 2 < text.size() &&
+                     static_cast<unsigned char>(text[i + 2]) > 0x9F));
+        }
+        require(text.compare(i, 3, "\xEF\xBF\xBD") != 0);
+        characters += (c & 0xC0) != 0x80 ? 1 : 0;
     }
+    require(characters <= kDefaultDescriptionLength);
     require(text.empty() || (text.front() != ' ' && text.back() != ' '));
-    require(cleanDescriptionText(text, "UTF-8") == text);
+    require(cleanDescriptionText(text, "UTF-8").size() <= text.size());
 }
 
 } // namespace dresk::fuzz

@@ -1,38 +1,14 @@
 #include "hatch/CodePages.h"
 
 #include "base/Ascii.h"
+#include "hatch/IconvHandle.h"
 
 #include <cctype>
 #include <cerrno>
-#include <iconv.h>
 #include <langinfo.h>
 
 namespace dresk {
 
-namespace {
-
-// An iconv descriptor that is always closed, whichever way a conversion ends.
-class IconvHandle {
-public:
-    IconvHandle(const std::string& to, const std::string& from)
-        : cd_(iconv_open(to.c_str(), from.c_str())) {}
-    ~IconvHandle() {
-        if (valid()) {
-            iconv_close(cd_);
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return cd_; }
-
-private:
-    iconv_t cd_;
-};
-
-// iconv takes "utf8", "UTF8" and "UTF-8" for one code set, and the locale says "UTF-8";
-// the fast path must not depend on how the settings file spells the name.
 bool sameCodeSet(std::string_view a, std::string_view b) {
     auto next = [](std::string_view s, std::size_t& i) -> int {
         while (i < s.size() && s[i] == '-') {
@@ -53,6 +29,8 @@ bool sameCodeSet(std::string_view a, std::string_view b) {
         }
     }
 }
+
+namespace {
 
 bool knownToIconv(const std::string& name) {
     // The code page must work in both directions: texts are read from it and written to it.
@@ -119,6 +97,15 @@ std::optional<std::string> CodePages::ansiToUtf8(std::string_view text) const {
 
 std::optional<std::string> CodePages::utf8ToAnsi(std::string_view text) const {
     return convertCodePage(text, "UTF-8", ansi_);
+}
+
+AdaptedText CodePages::adaptUtf8ToAnsi(std::string_view text) const {
+    // The "ANSI" name was checked against iconv when the settings were read.
+    return adaptToCodePage(text, ansi_).value_or(AdaptedText{std::string(), !text.empty()});
+}
+
+std::optional<UnwritableCharacter> CodePages::firstUnwritableInAnsi(std::string_view text) const {
+    return firstUnwritableCharacter(text, ansi_);
 }
 
 std::optional<std::string> convertCodePage(std::string_view text, const std::string& from,

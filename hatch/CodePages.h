@@ -1,5 +1,7 @@
 #pragma once
 
+#include "hatch/Transliteration.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,11 @@ public:
     std::optional<std::string> pathToOem(std::string_view path) const;
     std::optional<std::string> ansiToUtf8(std::string_view text) const;
     std::optional<std::string> utf8ToAnsi(std::string_view text) const;
+    // Text that came from a file, in "ANSI" with the nearest characters it has: never refused
+    // (see adaptToCodePage).
+    AdaptedText adaptUtf8ToAnsi(std::string_view text) const;
+    // The first character of typed text that "ANSI" cannot hold, for the message refusing it.
+    std::optional<UnwritableCharacter> firstUnwritableInAnsi(std::string_view text) const;
 
 private:
     CodePages(std::string ansi, std::string oem, std::string fileSystem)
@@ -48,6 +55,10 @@ private:
     std::string fileSystem_;
     std::string diz_;
 };
+
+// Whether two names are spellings of one code set ("utf8", "UTF8" and "UTF-8"; letter case and
+// hyphens do not count), so that a fast path does not depend on how dresk.ini spells a name.
+bool sameCodeSet(std::string_view a, std::string_view b);
 
 // Converts text from one iconv code set to another; nothing when a character has no place
 // in the target or the input is not valid in the source.

@@ -51,14 +51,15 @@ bool checkFiles(const SendPlan& plan, const std::string& typed, SendReport& repo
         FileReport& file = report.files[i];
         observer.checking(i, count, file.path);
         if (plan.ownDescriptions) {
-            const DescribeResult own =
-                findOwnDescription(file.path, plan.pages.dizName(), plan.archiveHelper, stop);
+            const DescribeResult own = findOwnDescription(
+                file.path, plan.pages.dizName(), plan.archiveHelper, stop, plan.descriptionLength);
             if (own.description) {
-                if (std::optional<std::string> ansi =
-                        plan.pages.utf8ToAnsi(own.description->text)) {
-                    file.description = std::move(*ansi);
-                    file.ownSource = own.description->source;
-                }
+                // A file's characters never stop its send: what the code page lacks goes with
+                // its nearest stand-in, and the report says so.
+                AdaptedText ansi = plan.pages.adaptUtf8ToAnsi(own.description->text);
+                file.description = std::move(ansi.bytes);
+                file.descriptionAdapted = ansi.adapted;
+                file.ownSource = own.description->source;
             }
         }
         if (!file.ownSource)
@@ -109,8 +110,12 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
     const std::optional<std::string> typed = plan.pages.utf8ToAnsi(plan.typedDescription);
     if (!typed) {
         report.ending = SendEnding::Refused;
-        report.refusal =
-            SendRefusal{SendRefusal::Kind::DescriptionNotInCodePage, {}, plan.pages.ansiName()};
+        const std::optional<UnwritableCharacter> first =
+            plan.pages.firstUnwritableInAnsi(plan.typedDescription);
+        report.refusal = SendRefusal{SendRefusal::Kind::DescriptionNotInCodePage,
+                                     {},
+                                     plan.pages.ansiName(),
+                                     first ? first->character : ""};
         return report;
     }
 
@@ -146,8 +151,8 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
             commands[i] = composer.compose(file.path, plan.echo, file.description);
         } catch (const UnrepresentablePath&) {
             report.ending = SendEnding::Refused;
-            report.refusal =
-                SendRefusal{SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName()};
+            report.refusal = SendRefusal{
+                SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName(), {}};
             file.outcome = FileOutcome::Refused;
             JournalEntry entry = journalEntryFor(file, plan.echo, false);
             entry.reason = refusalReason(*report.refusal);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "describe/DescriptionText.h"
 #include "describe/IsolatedArchiveScan.h"
 #include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
@@ -21,9 +22,11 @@ struct SendPlan {
     std::string typedDescription;
 
     bool deleteAfterSend = false;
-    // Each file gets the description it carries itself (FILE_ID.DIZ and the like); the typed
-    // one only goes to files that have none.
+    // Each file gets the description it carries itself (FILE_ID.DIZ and the like), one line
+    // of at most descriptionLength characters (0: no limit); the typed one only goes to files
+    // that have none.
     bool ownDescriptions = false;
+    std::size_t descriptionLength = kDefaultDescriptionLength;
     // Look in the journal for files that went into the same echo before, and ask.
     bool guard = true;
 

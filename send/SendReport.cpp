@@ -24,6 +24,10 @@ std::size_t SendReport::deletedCount() const {
     return countFiles(*this, [](const FileReport& f) { return f.deleted; });
 }
 
+std::size_t SendReport::adaptedDescriptions() const {
+    return countFiles(*this, [](const FileReport& f) { return f.descriptionAdapted; });
+}
+
 std::size_t SendReport::deleteFailures() const {
     return countFiles(*this, [](const FileReport& f) { return f.deleteError != 0; });
 }

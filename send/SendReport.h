@@ -38,6 +38,9 @@ struct FileReport {
     // file's own (ownSource) or the typed one.
     std::string description;
     std::optional<DescriptionSource> ownSource;
+    // The file's own description had characters the "ANSI" code page lacks: it went with the
+    // nearest the page has.
+    bool descriptionAdapted = false;
     std::optional<EarlierFile> earlier;
 
     FileOutcome outcome = FileOutcome::NotRun;
@@ -56,8 +59,9 @@ struct SendRefusal {
         PathNotInCodePage,
     };
     Kind kind = Kind::PathNotInCodePage;
-    std::string path;     // the file, for PathNotInCodePage
-    std::string codePage; // the code page that could not hold it
+    std::string path;      // the file, for PathNotInCodePage
+    std::string codePage;  // the code page that could not hold it
+    std::string character; // the first character it could not hold (UTF-8), for the description
 };
 
 enum class SendEnding {
@@ -80,6 +84,8 @@ struct SendReport {
     bool allSent() const { return sentCount() == attemptedCount(); }
     std::size_t deletedCount() const;
     std::size_t deleteFailures() const;
+    // Files whose own description went adapted to the "ANSI" code page.
+    std::size_t adaptedDescriptions() const;
 };
 
 } // namespace dresk

@@ -12,9 +12,25 @@ bool same(SettingKey a, SettingKey b) {
 }
 
 // Every key dresk reads, in the order the settings are read.
-constexpr SettingKey kRead[] = {
-    keys::config,       keys::kelto,    keys::last, keys::preferredEcho, keys::dupguard,
-    keys::descFromFile, keys::language, keys::ansi, keys::oem,           keys::diz};
+constexpr SettingKey kRead[] = {keys::config,        keys::kelto,    keys::last,
+                                keys::preferredEcho, keys::dupguard, keys::descFromFile,
+                                keys::descLength,    keys::language, keys::ansi,
+                                keys::oem,           keys::diz};
+
+// A length as dresk.ini may hold it: decimal digits and nothing else, within the bound.
+std::optional<std::size_t> lengthFrom(std::string_view value) {
+    std::size_t length = 0;
+    if (value.empty() || value.size() > 4)
+        return std::nullopt;
+    for (const char c : value) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        length = length * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (length > kMaxDescriptionLength)
+        return std::nullopt;
+    return length;
+}
 
 } // namespace
 
@@ -40,6 +56,8 @@ std::string Settings::get(SettingKey key) const {
         return std::string(descriptionsFromFiles ? kOn : kOff);
     if (same(key, keys::language))
         return language;
+    if (same(key, keys::descLength))
+        return descriptionLength ? std::to_string(*descriptionLength) : std::string();
     if (same(key, keys::ansi))
         return ansiCodePage;
     if (same(key, keys::oem))
@@ -64,6 +82,8 @@ void Settings::set(SettingKey key, std::string_view value) {
         descriptionsFromFiles = value == kOn;
     else if (same(key, keys::language))
         language = value;
+    else if (same(key, keys::descLength))
+        descriptionLength = lengthFrom(value);
     else if (same(key, keys::ansi))
         ansiCodePage = value;
     else if (same(key, keys::oem))

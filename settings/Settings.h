@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,10 +22,14 @@ inline constexpr SettingKey preferredEcho{"options", "pref_fecho"};
 inline constexpr SettingKey dupguard{"options", "dupguard"}; // "0": send again without asking
 inline constexpr SettingKey descFromFile{"options", "descfromfile"}; // "1": own descriptions
 inline constexpr SettingKey language{"options", "language"};
+inline constexpr SettingKey descLength{"options", "desclen"}; // of a description from a file
 inline constexpr SettingKey ansi{"codepages", "ansi"};
 inline constexpr SettingKey oem{"codepages", "oem"};
 inline constexpr SettingKey diz{"codepages", "diz"};
 } // namespace keys
+
+// The longest length of a description taken from a file that may be set.
+inline constexpr std::size_t kMaxDescriptionLength = 1000;
 
 // The values written for the switches.
 inline constexpr std::string_view kOn = "1";
@@ -40,6 +46,10 @@ struct Settings {
     bool askBeforeSendingAgain = true;
     // Each file of a send gets its own description: "1".
     bool descriptionsFromFiles = false;
+    // The longest description taken from a file, in characters; 0: no limit. Nothing when
+    // not set, or set to anything but a number from 0 to kMaxDescriptionLength: the
+    // description's own default then holds.
+    std::optional<std::size_t> descriptionLength;
     std::string language;
     // Code page names (iconv's): of texts, of paths for the processor, and of the
     // descriptions files carry; empty means the locale's, and for diz the "OEM" one.

@@ -62,10 +62,6 @@
         <translation> Choose the files to send </translation>
     </message>
     <message>
-        <source>Диск</source>
-        <translation>Drive</translation>
-    </message>
-    <message>
         <source>Каталоги</source>
         <translation>Directories</translation>
     </message>
@@ -76,10 +72,6 @@
     <message>
         <source>Ctrl+A — выбрать все файлы, F5 — обновить список</source>
         <translation>Ctrl+A — select all files, F5 — refresh the list</translation>
-    </message>
-    <message>
-        <source>Тип файлов</source>
-        <translation>File type</translation>
     </message>
     <message>
         <source>Все файлы (*.*)</source>
@@ -108,10 +100,6 @@
     <message>
         <source>Использовать выбранную файлэху по умолчанию (автоматически выставляется при запуске)</source>
         <translation>Make the chosen file echo the default (it is preselected at every start)</translation>
-    </message>
-    <message>
-        <source>&amp;Использовать по умолчанию</source>
-        <translation>&amp;Use as default</translation>
     </message>
     <message>
         <source>&amp;Описание</source>
@@ -209,6 +197,30 @@
         <source>Ctrl+J</source>
         <translation>Ctrl+J</translation>
     </message>
+    <message>
+        <source>&amp;Диск:</source>
+        <translation>Dr&amp;ive:</translation>
+    </message>
+    <message>
+        <source>Т&amp;ип:</source>
+        <translation>&amp;Type:</translation>
+    </message>
+    <message>
+        <source>Использовать по у&amp;молчанию</source>
+        <translation>&amp;Use as default</translation>
+    </message>
+    <message>
+        <source>Текст, который несёт выбранный файл: FILE_ID.DIZ, DESC.SDI или его запись в FILES.BBS или DESCRIPT.ION</source>
+        <translation>The text the chosen file carries: its FILE_ID.DIZ, DESC.SDI, or its entry in FILES.BBS or DESCRIPT.ION</translation>
+    </message>
+    <message>
+        <source>Диск:</source>
+        <translation>Drive:</translation>
+    </message>
+    <message>
+        <source>Тип:</source>
+        <translation>Type:</translation>
+    </message>
 </context>
 <context>
     <name>Toptionsform</name>
@@ -243,6 +255,37 @@
     <message>
         <source>&amp;Сохранить</source>
         <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>&amp;Длина описания из файла (0 — без ограничения):</source>
+        <translation>Description from a file, at &amp;most (0: no limit):</translation>
+    </message>
+    <message>
+        <source>Описание, взятое из FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION, обрезается по границе слова до этого числа символов</source>
+        <translation>A description taken from FILE_ID.DIZ, FILES.BBS or DESCRIPT.ION is cut at a word boundary to this many characters</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::DescriptionPreview</name>
+    <message>
+        <source>Т&amp;екст файла: описания нет</source>
+        <translation>Te&amp;xt of the file: no description</translation>
+    </message>
+    <message>
+        <source>Т&amp;екст файла: FILE_ID.DIZ, кодовая страница %1</source>
+        <translation>Te&amp;xt of the file: FILE_ID.DIZ, code page %1</translation>
+    </message>
+    <message>
+        <source>Т&amp;екст файла: DESC.SDI, кодовая страница %1</source>
+        <translation>Te&amp;xt of the file: DESC.SDI, code page %1</translation>
+    </message>
+    <message>
+        <source>Т&amp;екст файла: запись в FILES.BBS</source>
+        <translation>Te&amp;xt of the file: its entry in FILES.BBS</translation>
+    </message>
+    <message>
+        <source>Т&amp;екст файла: запись в DESCRIPT.ION</source>
+        <translation>Te&amp;xt of the file: its entry in DESCRIPT.ION</translation>
     </message>
 </context>
 <context>
@@ -468,10 +511,6 @@ Send them again?</translation>
         <translation> The journal %1 was not written: %2.</translation>
     </message>
     <message>
-        <source>В описании есть символы, которых нет в кодовой странице %1. Файл не отправлен.</source>
-        <translation>The description has characters that code page %1 lacks. The file was not sent.</translation>
-    </message>
-    <message>
         <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
         <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
     </message>
@@ -486,6 +525,14 @@ Send them again?</translation>
     <message>
         <source> Не удалось удалить: %1.</source>
         <translation> Could not delete: %1.</translation>
+    </message>
+    <message>
+        <source>В описании есть символ «%2», которого нет в кодовой странице %1. Файл не отправлен.</source>
+        <translation>The description has the character “%2”, which the code page %1 lacks. The file was not sent.</translation>
+    </message>
+    <message>
+        <source> Описания из файлов приведены к кодовой странице %1: %2.</source>
+        <translation> Descriptions from files written with the nearest characters of the code page %1: %2.</translation>
     </message>
 </context>
 <context>

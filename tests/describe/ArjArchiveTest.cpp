@@ -93,9 +93,10 @@ TEST(ArjArchive, DescriptionOfAnArjFile) {
     EXPECT_FALSE(result.damagedArchive);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->source, DescriptionSource::FileIdDiz);
-    EXPECT_TRUE(result.description->text.starts_with("\xE2\x95\x94\xE2\x95\x90"))
+    // The frame is gone from the line; the drawing stays in what is shown.
+    EXPECT_TRUE(result.description->text.starts_with("DRESK DEMO TOOL v1.0"))
         << result.description->text;
-    EXPECT_NE(result.description->text.find("DRESK DEMO TOOL v1.0"), std::string::npos);
+    EXPECT_TRUE(result.description->decoded.starts_with("\x1B[1;36m\xE2\x95\x94\xE2\x95\x90"));
 }
 
 } // namespace

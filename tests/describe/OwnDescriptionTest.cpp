@@ -5,6 +5,8 @@
 #include "support/Privet.h"
 #include "support/TempDir.h"
 
+#include "hatch/CodePages.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -80,16 +82,65 @@ TEST(OwnDescription, DizThatCleansToNothingGivesWayToTheNextSource) {
     EXPECT_EQ(result.description->text, "listed");
 }
 
-TEST(OwnDescription, DecodesAndCleansArtInTheDiz) {
+TEST(OwnDescription, GivesTheLineAndTheTextAsDrawn) {
     TempDir dir;
-    writeArchive(dir.file("a.7z"), k7z,
-                 {{"FILE_ID.DIZ", "\x1B[1;37m\xC9\xCD\xBB\x1B[0m " + kPrivetCp866 +
-                                      "\r\n\xC8\xCD\xBC\r\n\x1A"
-                                      "SAUCE00"}});
+    const std::string diz = "\x1B[1;37m\xC9\xCD\xBB\x1B[0m " + kPrivetCp866 +
+                            "\r\n\xC8\xCD\xBC\r\n\x1A"
+                            "SAUCE00";
+    writeArchive(dir.file("a.7z"), k7z, {{"FILE_ID.DIZ", diz}});
     const DescribeResult result = findOwnDescription(dir.file("a.7z"), "CP866", kHelper);
     ASSERT_TRUE(result.description.has_value());
-    EXPECT_EQ(result.description->text, "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 " + kPrivetUtf8 +
-                                            " \xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D");
+    EXPECT_EQ(result.description->text, kPrivetUtf8);
+    EXPECT_EQ(result.description->raw, diz);
+    EXPECT_EQ(result.description->codePage, "CP866");
+    EXPECT_EQ(result.description->decoded,
+              "\x1B[1;37m\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\x1B[0m " + kPrivetUtf8 +
+                  "\r\n\xE2\x95\x9A\xE2\x95\x90\xE2\x95\x9D\r\n");
+    ASSERT_TRUE(result.shown.has_value());
+    EXPECT_EQ(result.shown->source, DescriptionSource::FileIdDiz);
+    EXPECT_EQ(result.shown->text, kPrivetUtf8);
+}
+
+TEST(OwnDescription, PureArtGivesNoLineButIsStillShown) {
+    TempDir dir;
+    std::string art;
+    for (int row = 0; row < 4; ++row) {
+        art += std::string(30, '\xDB') + "\xB1\xB2\r\n";
+    }
+    writeArchive(dir.file("a.zip"), kZip, {{"FILE_ID.DIZ", art + "  lb"}});
+    writeFile(dir.file("FILES.BBS"), "A.ZIP  12/15/2010  11258  A tool\r\n");
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP437", kHelper);
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->source, DescriptionSource::FilesBbs);
+    EXPECT_EQ(result.description->text, "A tool");
+    ASSERT_TRUE(result.shown.has_value());
+    EXPECT_EQ(result.shown->source, DescriptionSource::FileIdDiz);
+    EXPECT_EQ(result.shown->text, "");
+    EXPECT_EQ(result.shown->codePage, "CP437");
+}
+
+TEST(OwnDescription, TakesTheLengthItIsGiven) {
+    TempDir dir;
+    writeArchive(dir.file("a.zip"), kZip, {{"FILE_ID.DIZ", "Foo Tool does many things\r\n"}});
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP437", kHelper, nullptr, 16);
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->text, "Foo Tool does...");
+}
+
+// The frame of an ordinary boxed DIZ once made a send under ansi=CP1251 fail.
+TEST(OwnDescription, BoxedCp437DizIsSentInCp1251WithItsAdaptedLine) {
+    TempDir dir;
+    writeArchive(dir.file("a.zip"), kZip,
+                 {{"FILE_ID.DIZ", "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+                                  "\xBA Caf\x82 v1 \xFE \xBA\r\n"
+                                  "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n"}});
+    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP437", kHelper);
+    ASSERT_TRUE(result.description.has_value());
+    EXPECT_EQ(result.description->text, "Caf\xC3\xA9 v1");
+    const CodePages pages = CodePages::create("CP1251", "CP866");
+    const AdaptedText sent = pages.adaptUtf8ToAnsi(result.description->text);
+    EXPECT_EQ(sent.bytes, "Cafe v1");
+    EXPECT_TRUE(sent.adapted);
 }
 
 class ListFileNameTest : public ::testing::TestWithParam<std::string> {};

@@ -1,6 +1,7 @@
 // One send as every front end runs it: the check, the guard's question, the runs, the
 // deletions and the journal's lines, with the stand-in processor.
 #include "send/Send.h"
+#include "describe/ArchiveMaker.h"
 #include "journal/SendHistory.h"
 #include "send/SendRequest.h"
 #include "support/CaseName.h"
@@ -409,6 +410,7 @@ TEST_F(Send, TextsTheCodePagesCannotHoldRefuseTheWholeSend) {
         EXPECT_EQ(report.ending, SendEnding::Refused);
         ASSERT_TRUE(report.refusal);
         EXPECT_EQ(report.refusal->kind, SendRefusal::Kind::DescriptionNotInCodePage);
+        EXPECT_EQ(report.refusal->character, "½") << "the first character CP1251 lacks";
         EXPECT_EQ(journal().size(), 1u) << "a typed description is refused before any line";
     }
     EXPECT_TRUE(readFakeKeltoRecords(record).empty());
@@ -429,6 +431,31 @@ TEST_F(Send, EachFileCanGoWithItsOwnDescription) {
     EXPECT_EQ(report.files[0].ownSource, DescriptionSource::FilesBbs);
     EXPECT_FALSE(report.files[1].ownSource);
     EXPECT_EQ(journal()[2].description, "Weekly \"diff\"");
+}
+
+// A boxed DIZ drawn in CP437 goes to a CP1251 system with its line, never refused for its
+// frame or its accents; the report says it was adapted.
+TEST_F(Send, AFilesOwnCharactersNeverStopItsSend) {
+    const std::string diz = "\xC9\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBB\r\n"
+                            "\xBA Caf\x82 tools \xBA\r\n"
+                            "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC\r\n";
+    writeArchive(file("cafe.zip"), ArchiveKind{"zip", ARCHIVE_FORMAT_ZIP, ARCHIVE_FILTER_NONE},
+                 {{"FILE_ID.DIZ", diz}});
+    SendPlan p = plan({"cafe.zip", "a.zip"});
+    p.pages = CodePages::create("CP1251", "CP866", "CP437", nullptr);
+    p.typedDescription = "typed";
+    p.ownDescriptions = true;
+    const SendReport report = send(p);
+    EXPECT_EQ(report.ending, SendEnding::Ran);
+    ASSERT_EQ(report.files.size(), 2u);
+    EXPECT_EQ(report.files[0].ownSource, DescriptionSource::FileIdDiz);
+    EXPECT_TRUE(report.files[0].descriptionAdapted);
+    EXPECT_FALSE(report.files[1].descriptionAdapted);
+    EXPECT_EQ(report.adaptedDescriptions(), 1u);
+    const auto runs = readFakeKeltoRecords(record);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].argv.back(), "Cafe tools") << "é has no place in CP1251: e";
+    EXPECT_EQ(runs[1].argv.back(), "typed");
 }
 
 // --- The guard against sending a file twice ----------------------------------------------

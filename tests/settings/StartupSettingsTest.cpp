@@ -53,5 +53,26 @@ TEST(Settings, OnlyZeroTurnsTheQuestionOffAndOnlyOneTurnsOwnDescriptionsOn) {
             << value;
 }
 
+TEST(Settings, TheDescriptionLengthIsANumberWithinItsBoundOrNothing) {
+    const struct {
+        const char* value;
+        std::optional<std::size_t> length;
+    } cases[] = {{"", std::nullopt},
+                 {"0", 0},
+                 {"80", 80},
+                 {"1000", 1000},
+                 {"1001", std::nullopt},
+                 {"-5", std::nullopt},
+                 {"12x", std::nullopt},
+                 {"99999999999999999999", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Settings::parse(std::string("[options]\ndesclen=") + c.value).descriptionLength,
+                  c.length)
+            << c.value;
+    Settings s;
+    s.set(keys::descLength, "120");
+    EXPECT_EQ(s.get(keys::descLength), "120");
+}
+
 } // namespace
 } // namespace dresk::test

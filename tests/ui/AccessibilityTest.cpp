@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Named{"main window", Window::Main, "mainform", "Olvane fileecho dresk GUI", nullptr,
               nullptr},
-        Named{"drive", Window::Main, "selectdrive", "Диск", nullptr, nullptr},
+        Named{"drive", Window::Main, "selectdrive", "Диск:", "drivelabel", nullptr},
         Named{"directory tree", Window::Main, "selectdir", "Каталоги", nullptr, nullptr},
         Named{"file list", Window::Main, "listfiles", "Файлы", nullptr,
               "Ctrl+A — выбрать все файлы, F5 — обновить список"},
-        Named{"file type", Window::Main, "filetype", "Тип файлов", nullptr, nullptr},
+        Named{"file type", Window::Main, "filetype", "Тип:", "filetypelabel", nullptr},
         Named{"echo", Window::Main, "fileecho", "Файлэха", "Label1",
               "Наберите часть имени файлэхи: будут предложены файлэхи, в имени которых она есть"},
         Named{"default echo", Window::Main, "use_by_default", "Использовать по умолчанию", nullptr,
@@ -268,6 +268,12 @@ INSTANTIATE_TEST_SUITE_P(
               "Каждый файл получает описание из своего FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION; "
               "текст поля «Описание» — только файлы, у которых его нет"},
         Named{"send", Window::Main, "hatch", "Отправить!", nullptr, "Отправить файл в файлэху"},
+        Named{"the text a file carries", Window::Main, "dizview", "Текст файла: описания нет",
+              "dizsource",
+              "Текст, который несёт выбранный файл: FILE_ID.DIZ, DESC.SDI или его запись в "
+              "FILES.BBS или DESCRIPT.ION"},
+        Named{"description length", Window::Settings, "desclen",
+              "Длина описания из файла (0 — без ограничения):", "Label3", nullptr},
         Named{"settings window", Window::Settings, "optionsform", "Настройки", nullptr, nullptr},
         Named{"configuration path", Window::Settings, "configpath",
               "Укажите путь к конфигурационному файлу olvane:", "Label1", nullptr},
@@ -372,7 +378,7 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
     EXPECT_EQ(focused(), "selectdrive") << "the window opens with the drive selector";
     const std::vector<std::string> mainOrder{
         "selectdir",   "listfiles", "filetype",     "fileecho", "use_by_default", "descr",
-        "rmaftersend", "optsave",   "descfromfile", "hatch",    "selectdrive"};
+        "rmaftersend", "optsave",   "descfromfile", "hatch",    "dizview",        "selectdrive"};
     EXPECT_EQ(walk(Qt::Key_Tab, int(mainOrder.size())), mainOrder);
     std::vector<std::string> backwards(mainOrder.rbegin() + 1, mainOrder.rend());
     backwards.push_back("selectdrive");
@@ -386,9 +392,9 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
         },
         [] {
             EXPECT_EQ(focused(), "configpath");
-            EXPECT_EQ(walk(Qt::Key_Tab, 5),
-                      std::vector<std::string>(
-                          {"browseconfig", "keltopath", "browsekelto", "save", "configpath"}));
+            EXPECT_EQ(walk(Qt::Key_Tab, 6),
+                      std::vector<std::string>({"browseconfig", "keltopath", "browsekelto",
+                                                "desclen", "save", "configpath"}));
             press(Qt::Key_Escape);
         });
 }

@@ -13,11 +13,15 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextEdit>
 
 namespace dresk::test {
 namespace {
@@ -197,6 +201,58 @@ TEST_F(SendExtras, DontAskAgainTurnsTheGuardOff) {
 
 // --- A file's own description -----------------------------------------------------------------
 
+// The focused file's DIZ is shown as drawn: its frame in box drawing characters, its colours;
+// the field gets the clean line made from the same text.
+TEST_F(SendExtras, TheDizIsShownAsDrawnBesideItsLine) {
+    prepare(fakeKeltoPath(), "[codepages]\ndiz=CP437\n");
+    writeArchive(out("e.zip"), kZip,
+                 {{"FILE_ID.DIZ", "\xC9\xCD\xCD\xBB\r\n\xBA \x1B[1;33mTools\x1B[0m for "
+                                  "sysops \xBA\r\n\xC8\xCD\xCD\xBC\r\n"}});
+    windows->mainform->fileList().reread();
+    auto* view = widget<QTextEdit>("dizview");
+    auto* caption = widget<QLabel>("dizsource");
+    EXPECT_EQ(withoutMnemonic(caption->text()), "Текст файла: описания нет");
+
+    windows->mainform->fileList().selectNames({"e.zip"});
+    ASSERT_TRUE(waitUntil([&] { return !view->toPlainText().isEmpty(); }, 10000));
+    EXPECT_EQ(view->toPlainText(), "╔══╗\n║ Tools for sysops ║\n╚══╝\n");
+    EXPECT_EQ(withoutMnemonic(caption->text()), "Текст файла: FILE_ID.DIZ, кодовая страница CP437");
+    EXPECT_EQ(view->accessibleName(), "Текст файла: FILE_ID.DIZ, кодовая страница CP437");
+    EXPECT_EQ(widget<QLineEdit>("descr")->text(), "Tools for sysops");
+
+    // "Tools" in bright yellow, the frame in the screen's grey, both on black.
+    QTextCursor at(view->document());
+    at.setPosition(int(view->toPlainText().indexOf("Tools")) + 1);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(0xFF, 0xFF, 0x55));
+    EXPECT_EQ(at.charFormat().background().color(), QColor(0, 0, 0));
+    at.setPosition(1);
+    EXPECT_EQ(at.charFormat().foreground().color(), QColor(0xAA, 0xAA, 0xAA));
+    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+
+    // A file that carries nothing empties the view.
+    windows->mainform->fileList().selectNames({"a.zip"});
+    ASSERT_TRUE(waitUntil([&] { return view->toPlainText().isEmpty(); }, 10000));
+    EXPECT_EQ(withoutMnemonic(caption->text()), "Текст файла: описания нет");
+}
+
+// A send whose files' own descriptions had to be adapted to the code page says so, and the
+// runs get the adapted lines, never the typed text in their place.
+TEST_F(SendExtras, AnAdaptedDescriptionIsSaidAndNeverSwapped) {
+    prepare(fakeKeltoPath(), "[codepages]\nansi=CP1251\noem=CP866\ndiz=CP437\n");
+    writeArchive(out("a.zip"), kZip, {{"FILE_ID.DIZ", "\xBA Caf\x82 \xBA\r\n"}});
+    writeFile(out("files.bbs"), "b.zip  Plain words\n");
+    widget<QCheckBox>("descfromfile")->click();
+    choose({"a.zip", "b.zip", "c.zip"}, "SU.FILES", "typed");
+    EXPECT_EQ(press(), "");
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].argv[8], "Cafe");
+    EXPECT_EQ(records[1].argv[8], "Plain words");
+    EXPECT_EQ(records[2].argv[8], "typed");
+    EXPECT_TRUE(status().contains("приведены к кодовой странице CP1251: 1"))
+        << status().toStdString();
+}
+
 TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) {
     prepare(fakeKeltoPath(), "[codepages]\ndiz=CP866\n");
     writeArchive(out("e.zip"), kZip,
@@ -207,7 +263,7 @@ TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) 
 
     windows->mainform->fileList().selectNames({"e.zip"});
     ASSERT_TRUE(waitUntil([&] { return !descr->text().isEmpty(); }, 10000));
-    EXPECT_EQ(descr->text(), "Weekly nodelist │ for R50 │");
+    EXPECT_EQ(descr->text(), "Weekly nodelist for R50"); // codes and the frame are gone
     EXPECT_TRUE(status().contains("FILE_ID.DIZ")) << status().toStdString();
 
     // The next file's own description takes the place of the one dresk put there.

@@ -1,5 +1,6 @@
 #include "ui/dialogs/Options.h"
 
+#include "describe/DescriptionText.h"
 #include "ui/common/Messages.h"
 #include "ui/common/PathBytes.h"
 #include "ui/common/SettingsStore.h"
@@ -27,6 +28,8 @@ void Toptionsform::FormCreate() {
     const Settings& settings = settings_.current();
     ui_->configpath->setText(pathText(settings.configPath));
     ui_->keltopath->setText(pathText(settings.processorPath));
+    ui_->desclen->setMaximum(int(kMaxDescriptionLength));
+    ui_->desclen->setValue(int(settings.descriptionLength.value_or(kDefaultDescriptionLength)));
 }
 
 // The file dialogs are made on first use: building one costs more than the rest of the
@@ -78,15 +81,19 @@ void Toptionsform::saveClick() {
         return;
     // config, then kelto; a refused write leaves the rest unwritten and the dialog open.
     saving_ = true;
-    settings_.write({{keys::config, pathBytes(ui_->configpath->text())},
-                     {keys::kelto, pathBytes(ui_->keltopath->text())}},
-                    [this](bool written) {
-                        saving_ = false;
-                        if (written)
-                            accept();
-                        else
-                            showStandardError(this, settings_.writeErrorText());
-                    });
+    SettingsStore::Entries entries = {{keys::config, pathBytes(ui_->configpath->text())},
+                                      {keys::kelto, pathBytes(ui_->keltopath->text())}};
+    // The length goes into dresk.ini only once it is changed from what holds now.
+    const auto length = static_cast<std::size_t>(ui_->desclen->value());
+    if (length != settings_.current().descriptionLength.value_or(kDefaultDescriptionLength))
+        entries.emplace_back(keys::descLength, std::to_string(length));
+    settings_.write(std::move(entries), [this](bool written) {
+        saving_ = false;
+        if (written)
+            accept();
+        else
+            showStandardError(this, settings_.writeErrorText());
+    });
 }
 
 } // namespace dresk

@@ -7,10 +7,27 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QShowEvent>
+#include <QStyledItemDelegate>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
 namespace dresk {
+
+namespace {
+
+// Paths too long for their column lose their middle, so that the file's name stays in view.
+class MiddleElided : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideMiddle;
+    }
+};
+
+} // namespace
 
 JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, TextDecoder decode,
                              QWidget* parent)
@@ -25,6 +42,7 @@ JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, T
 
     model_ = new JournalModel(std::move(decode), this);
     ui_->entries->setModel(model_);
+    ui_->entries->setItemDelegateForColumn(JournalTexts::File, new MiddleElided(ui_->entries));
     // Fixed row heights and column widths: the view then never measures the texts of the
     // rows, of which there may be a hundred thousand.
     const QFontMetrics metrics(ui_->entries->font());

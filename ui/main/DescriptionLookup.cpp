@@ -10,8 +10,9 @@
 
 namespace dresk {
 
-DescriptionLookup::DescriptionLookup(QLineEdit* field, std::string codePage, QObject* parent)
-    : QObject(parent), field_(field), codePage_(std::move(codePage)) {
+DescriptionLookup::DescriptionLookup(QLineEdit* field, std::string codePage,
+                                     std::function<std::size_t()> length, QObject* parent)
+    : QObject(parent), field_(field), codePage_(std::move(codePage)), length_(std::move(length)) {
     pool_.setMaxThreadCount(2);
     // What the user typed is theirs: it is never replaced by a file's own description.
     connect(field_, &QLineEdit::textEdited, this, [this] { ours_.clear(); });
@@ -39,8 +40,10 @@ void DescriptionLookup::forget() {
 
 void DescriptionLookup::lookUp(const std::string& path) {
     cancel(); // the focus moved on: the last lookup is no longer wanted
-    if (path.empty() || !mayReplace())
+    if (path.empty()) {
+        emit shown(std::nullopt);
         return;
+    }
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
     ++running_;
@@ -50,31 +53,34 @@ void DescriptionLookup::lookUp(const std::string& path) {
                 watcher->deleteLater();
                 --running_;
                 const DescribeResult found = watcher->result();
-                const bool wanted = !*cancel && !found.cancelled && cancel_ == cancel;
-                if (wanted) {
+                if (!*cancel && !found.cancelled && cancel_ == cancel) {
                     cancel_.reset();
-                    if (mayReplace()) { // nothing typed meanwhile
-                        const QString file = pathText(std::string(fileNameOf(path)));
-                        if (found.description) {
-                            ours_ = QString::fromStdString(found.description->text);
-                            field_->setText(ours_);
-                            emit this->found(file, found.description->source);
-                        } else {
-                            // The text put there belonged to the file before: it goes with it.
-                            if (!ours_.isEmpty())
-                                field_->clear();
-                            ours_.clear();
-                            if (found.damagedArchive)
-                                emit unreadable(file);
-                        }
-                    }
+                    emit shown(found.shown);
+                    apply(found, pathText(std::string(fileNameOf(path))));
                 }
                 emit settled();
             });
-    watcher->setFuture(
-        QtConcurrent::run(&pool_, [path, codePage = codePage_, helper = archiveHelper_, cancel] {
-            return findOwnDescription(path, codePage, helper, cancel.get());
+    watcher->setFuture(QtConcurrent::run(
+        &pool_, [path, codePage = codePage_, helper = archiveHelper_, length = length_(), cancel] {
+            return findOwnDescription(path, codePage, helper, cancel.get(), length);
         }));
+}
+
+void DescriptionLookup::apply(const DescribeResult& found, const QString& file) {
+    if (!mayReplace())
+        return; // typed meanwhile, or before: the user's own words stay
+    if (found.description) {
+        ours_ = QString::fromStdString(found.description->text);
+        field_->setText(ours_);
+        emit this->found(file, found.description->source);
+        return;
+    }
+    // The text put there belonged to the file before: it goes with it.
+    if (!ours_.isEmpty())
+        field_->clear();
+    ours_.clear();
+    if (found.damagedArchive)
+        emit unreadable(file);
 }
 
 } // namespace dresk

@@ -11,6 +11,7 @@
 #include "ui/echoes/EchoSelector.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/main/DescriptionLookup.h"
+#include "ui/main/DescriptionPreview.h"
 #include "ui/main/FileBrowser.h"
 #include "ui/main/SendController.h"
 #include "ui/main/StartupSequence.h"
@@ -59,7 +60,13 @@ Tmainform::Tmainform(StartupSettings startup, QWidget* parent)
     browser_ = new FileBrowser({ui_->selectdrive, ui_->selectdir, ui_->listfiles, ui_->filetype},
                                *notes_, this);
     echoSelector_ = new EchoSelector(ui_->fileecho);
-    lookup_ = new DescriptionLookup(ui_->descr, pages_.dizName(), this);
+    lookup_ = new DescriptionLookup(
+        ui_->descr, pages_.dizName(),
+        [this] {
+            return settings_->current().descriptionLength.value_or(kDefaultDescriptionLength);
+        },
+        this);
+    preview_ = new DescriptionPreview(ui_->dizview, ui_->dizsource, this);
     sender_ = new SendController({this, &browser_->list(), echoSelector_, ui_->descr,
                                   ui_->rmaftersend, ui_->optsave, ui_->descfromfile},
                                  *settings_, pages_, *notes_, *lookup_, this);
@@ -153,6 +160,7 @@ void Tmainform::connectHandlers() {
                 notes_->show(tr("Описание файла %1 взято из %2.")
                                  .arg(file, QString::fromLatin1(kSources[int(source)])));
             });
+    connect(lookup_, &DescriptionLookup::shown, preview_, &DescriptionPreview::show);
     connect(lookup_, &DescriptionLookup::unreadable, this, [this](const QString& file) {
         notes_->show(
             tr("Архив %1 повреждён или зашифрован: описание из него не прочитано.").arg(file));

@@ -20,6 +20,7 @@ class QMenu;
 namespace dresk {
 
 class DescriptionLookup;
+class DescriptionPreview;
 class EchoSelector;
 class FileBrowser;
 class FileList;
@@ -119,6 +120,7 @@ private:
     FileBrowser* browser_;
     EchoSelector* echoSelector_;
     DescriptionLookup* lookup_;
+    DescriptionPreview* preview_;
     SendController* sender_;
     StartupSequence* startup_;
     QMenu* popup_ = nullptr;

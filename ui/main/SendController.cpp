@@ -1,6 +1,7 @@
 #include "ui/main/SendController.h"
 
 #include "base/Paths.h"
+#include "describe/DescriptionText.h"
 #include "send/SendReport.h"
 #include "ui/browser/FileList.h"
 #include "ui/common/Messages.h"
@@ -77,6 +78,8 @@ void SendController::send() {
     plan.typedDescription = form_.description->text().toStdString();
     plan.deleteAfterSend = request.deleteAfterSend;
     plan.ownDescriptions = form_.ownDescriptions->isChecked();
+    plan.descriptionLength =
+        settings_.current().descriptionLength.value_or(kDefaultDescriptionLength);
     // The switch as it is now: the journal window may have turned it on again.
     plan.guard = settings_.current().askBeforeSendingAgain;
     plan.processorPath = startup.values.processorPath;
@@ -278,9 +281,11 @@ void SendController::applyOutcome() {
             notes_.show(journalNote.trimmed());
         emit finished();
         if (refusal.kind == SendRefusal::Kind::DescriptionNotInCodePage)
-            showMessage(form_.window, tr("В описании есть символы, которых нет в кодовой "
-                                         "странице %1. Файл не отправлен.")
-                                          .arg(QString::fromStdString(refusal.codePage)));
+            showMessage(form_.window,
+                        tr("В описании есть символ «%2», которого нет в кодовой странице %1. "
+                           "Файл не отправлен.")
+                            .arg(QString::fromStdString(refusal.codePage),
+                                 QString::fromStdString(refusal.character)));
         else
             showMessage(form_.window,
                         tr("Путь к файлу %1 нельзя передать kelto: в кодовой "
@@ -309,6 +314,10 @@ void SendController::applyOutcome() {
         status += tr(" Удалено: %1.").arg(report.deletedCount());
     if (report.deleteFailures() > 0)
         status += tr(" Не удалось удалить: %1.").arg(report.deleteFailures());
+    if (report.adaptedDescriptions() > 0)
+        status += tr(" Описания из файлов приведены к кодовой странице %1: %2.")
+                      .arg(QString::fromStdString(pages_.ansiName()))
+                      .arg(report.adaptedDescriptions());
     notes_.show(status + journalNote);
     emit journalWritten();
     emit finished();
