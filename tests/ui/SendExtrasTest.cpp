@@ -253,6 +253,30 @@ TEST_F(SendExtras, AnAdaptedDescriptionIsSaidAndNeverSwapped) {
         << status().toStdString();
 }
 
+// An upload made to hang archive readers (it hung libarchive's xar reader for good) holds
+// nothing up: the next file focused gets its description, and a send with each file's own
+// description sends every file.
+TEST_F(SendExtras, AHostileUploadHoldsNothingUp) {
+    prepare();
+    fs::copy_file(DRESK_HANG_XAR, out("hang.xar"));
+    writeArchive(out("e.zip"), kZip, {{"FILE_ID.DIZ", "Next file"}});
+    windows->mainform->fileList().reread();
+    auto* descr = widget<QLineEdit>("descr");
+    windows->mainform->fileList().selectNames({"hang.xar"});
+    windows->mainform->fileList().selectNames({"e.zip"});
+    ASSERT_TRUE(waitUntil([&] { return descr->text() == "Next file"; }, 20000));
+
+    descr->clear();
+    widget<QCheckBox>("descfromfile")->click();
+    choose({"a.zip", "hang.xar", "e.zip"}, "SU.FILES", "typed");
+    EXPECT_EQ(press(), "");
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 3u); // in list order: a.zip, e.zip, hang.xar
+    EXPECT_EQ(records[1].argv[8], "Next file");
+    EXPECT_EQ(records[2].argv[5], out("hang.xar"));
+    EXPECT_EQ(records[2].argv[8], "typed");
+}
+
 TEST_F(SendExtras, TheFocusedFilesOwnDescriptionFillsTheFieldButNeverATypedOne) {
     prepare(fakeKeltoPath(), "[codepages]\ndiz=CP866\n");
     writeArchive(out("e.zip"), kZip,
