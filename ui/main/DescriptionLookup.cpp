@@ -72,6 +72,7 @@ void DescriptionLookup::apply(const DescribeResult& found, const QString& file) 
     if (found.description) {
         ours_ = QString::fromStdString(found.description->text);
         field_->setText(ours_);
+        field_->setCursorPosition(0); // the line is read from its start
         emit this->found(file, found.description->source);
         return;
     }
