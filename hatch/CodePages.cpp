@@ -171,4 +171,43 @@ std::optional<std::string> convertCodePage(std::string_view text, const std::str
     return out;
 }
 
+namespace {
+
+// The length of the UTF-8 character that starts text, judged by its lead byte and the
+// continuation bytes that follow; 1 for a byte that starts none.
+std::size_t utf8CharacterLength(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const std::size_t length = lead < 0xC2   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 1;
+    if (length > text.size())
+        return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
+}
+
+} // namespace
+
+std::optional<std::string> firstCharacterNotIn(std::string_view utf8Text,
+                                               const std::string& codePage) {
+    // The whole text first: the usual answer, and the one that decides, since a conversion
+    // into the same code set passes every byte.
+    if (convertCodePage(utf8Text, "UTF-8", codePage))
+        return std::nullopt;
+    for (std::size_t at = 0; at < utf8Text.size();) {
+        const std::string_view character =
+            utf8Text.substr(at, utf8CharacterLength(utf8Text.substr(at)));
+        if (!convertCodePage(character, "UTF-8", codePage))
+            return std::string(character);
+        at += character.size();
+    }
+    // Each character fits, but not all of them together (a code set with states); the text
+    // as a whole is what cannot be written.
+    return std::string(utf8Text);
+}
+
 } // namespace dresk

@@ -54,4 +54,10 @@ private:
 std::optional<std::string> convertCodePage(std::string_view text, const std::string& from,
                                            const std::string& to);
 
+// The first character of utf8Text that codePage cannot hold, as its UTF-8 bytes (a byte that
+// is no part of a valid UTF-8 character counts as one of its own), so that a refusal can
+// name it; nothing when the whole text can be written in codePage.
+std::optional<std::string> firstCharacterNotIn(std::string_view utf8Text,
+                                               const std::string& codePage);
+
 } // namespace dresk

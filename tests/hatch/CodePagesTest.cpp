@@ -64,6 +64,31 @@ TEST(ConvertCodePage, GrowsOutputBeyondFirstGuess) {
     EXPECT_EQ(convertCodePage(input, "CP1251", "ISO-2022-JP"), expected);
 }
 
+TEST(FirstCharacterNotIn, NamesTheFirstCharacterThatCannotBeWritten) {
+    struct Case {
+        std::string text;
+        std::string codePage;
+        std::optional<std::string> expected;
+    };
+    const std::string han = "\xE6\x97\xA5";
+    const Case cases[] = {
+        {kPrivetUtf8, "CP1251", std::nullopt},
+        {"", "CP866", std::nullopt},
+        // After characters of two bytes, one of three: the whole of it, and no later one.
+        {kPrivetUtf8 + kEuroUtf8 + " and " + han, "CP866", kEuroUtf8},
+        {kPrivetUtf8 + kEuroUtf8 + han, "CP1251", han},
+        // A byte of no UTF-8 character, and a character cut short, stand for themselves.
+        {"ab\xFF" + kEuroUtf8, "CP1251", std::string("\xFF")},
+        {"ab\xE2\x82", "CP1251", std::string("\xE2")},
+        {"\xF0\x9F\x98\x80!", "ISO-8859-5", std::string("\xF0\x9F\x98\x80")},
+        // Into the code set itself nothing is refused, so nothing is named.
+        {"a\xFF", "UTF-8", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(firstCharacterNotIn(c.text, c.codePage), c.expected)
+            << c.text << " in " << c.codePage;
+}
+
 TEST(CodePages, ConvertsInTheNamedDirections) {
     const auto pages = CodePages::create("CP1251", "CP866");
     EXPECT_EQ(pages.ansiToOem(kPrivetCp1251), kPrivetCp866);
