@@ -144,8 +144,11 @@ std::optional<std::string> chooseEcho(const HatchOptions& options, const Setup& 
         return std::string(lookup.list()[*choice.index]);
     const auto names = [&](const std::vector<std::size_t>& indices) {
         std::string text;
-        for (std::size_t index : indices)
-            text += (text.empty() ? "" : ", ") + shown(setup, lookup.list()[index]);
+        for (std::size_t index : indices) {
+            if (!text.empty())
+                text += ", ";
+            text += shown(setup, lookup.list()[index]);
+        }
         return text;
     };
     if (!choice.alike.empty()) {
@@ -183,6 +186,12 @@ std::string unicodeName(std::string_view utf8) {
     return "\"" + std::string(utf8) + "\" (" + code + ")";
 }
 
+// Whether file went into the echo before and so kept the whole send from running.
+bool heldBack(const FileReport& file, const SendReport& report) {
+    return file.earlier && file.outcome == FileOutcome::NotRun &&
+           report.ending == SendEnding::Abandoned;
+}
+
 // What to call a file's outcome, in the output and in JSON.
 std::string_view outcomeWord(const FileReport& file, const SendReport& report, bool dryRun) {
     switch (file.outcome) {
@@ -201,10 +210,10 @@ std::string_view outcomeWord(const FileReport& file, const SendReport& report, b
     case FileOutcome::NotRun:
         break;
     }
-    if (file.earlier)
-        return "held-back";
     if (dryRun && report.ending == SendEnding::Ran)
         return "dry-run";
+    if (heldBack(file, report))
+        return "held-back";
     return "not-sent";
 }
 
@@ -223,7 +232,9 @@ public:
         case FileOutcome::Skipped:
             return "sent into this echo before, on " + file.earlier->when;
         case FileOutcome::NotRun:
-            if (file.earlier)
+            if (report_.ending == SendEnding::Ran) // a rehearsal's file that would run
+                return {};
+            if (heldBack(file, report_))
                 return "sent into this echo before, on " + file.earlier->when;
             if (report_.ending == SendEnding::Refused)
                 return "not sent: the send was refused";
@@ -269,14 +280,19 @@ public:
             bool exact = true;
             line += ",\"argv\":[";
             for (std::size_t i = 0; i < file.argv.size(); ++i) {
-                line += (i == 0 ? "" : ",") + jsonString(file.argv[i]);
+                if (i > 0)
+                    line += ',';
+                line += jsonString(file.argv[i]);
                 exact = exact && isValidUtf8(file.argv[i]);
             }
             line += "]";
             if (!exact) {
                 line += ",\"argv_base64\":[";
-                for (std::size_t i = 0; i < file.argv.size(); ++i)
-                    line += (i == 0 ? "\"" : ",\"") + base64(file.argv[i]) + "\"";
+                for (std::size_t i = 0; i < file.argv.size(); ++i) {
+                    if (i > 0)
+                        line += ',';
+                    line += '"' + base64(file.argv[i]) + '"';
+                }
                 line += "]";
             }
         }
@@ -362,17 +378,22 @@ void tellWhatHappened(const HatchOptions& options, const Setup& setup, const Sen
             break;
         }
     }
-    std::size_t heldBack = 0;
+    std::size_t held = 0;
     for (const FileReport& file : report.files) {
-        if (file.earlier &&
-            (file.outcome == FileOutcome::NotRun || file.outcome == FileOutcome::Skipped)) {
-            const bool held = file.outcome == FileOutcome::NotRun;
-            heldBack += held;
-            std::string from;
-            if (file.earlier->path != file.path)
-                from = " (from " + file.earlier->path + ")";
-            say(file.path + " went into " + echo + " on " + file.earlier->when + from +
-                (held ? "" : "; left out"));
+        if (file.earlier) {
+            std::string then;
+            if (heldBack(file, report))
+                ++held;
+            else if (file.outcome == FileOutcome::Skipped)
+                then = "; left out";
+            else if (report.ending == SendEnding::Ran)
+                then = options.dryRun ? "; it would go again" : "; it went again";
+            if (heldBack(file, report) || !then.empty()) {
+                std::string from;
+                if (file.earlier->path != file.path)
+                    from = " (from " + file.earlier->path + ")";
+                say(file.path + " went into " + echo + " on " + file.earlier->when + from + then);
+            }
         }
         if (file.ran && !file.run.succeeded()) {
             std::string text = "dresk-hatch: " + file.path + ": " + results.reason(file) + "\n";
@@ -382,12 +403,10 @@ void tellWhatHappened(const HatchOptions& options, const Setup& setup, const Sen
         if (file.deleteError != 0)
             say(file.path + " was sent, but could not be deleted: " + errorText(file.deleteError));
     }
-    if (heldBack > 0 && report.ending == SendEnding::Abandoned && !options.dryRun)
-        say("nothing was sent: " + std::to_string(heldBack) + " of the files went into " + echo +
+    if (held > 0)
+        say(std::string(options.dryRun ? "nothing would be sent: " : "nothing was sent: ") +
+            std::to_string(held) + " of the files went into " + echo +
             " before; --again sends them anyway, --skip-sent sends the others");
-    else if (heldBack > 0 && report.ending == SendEnding::Abandoned)
-        say("nothing would be sent: " + std::to_string(heldBack) + " of the files went into " +
-            echo + " before; --again sends them anyway, --skip-sent sends the others");
     if (report.journalError != 0)
         say("the journal " + plan.journalPath +
             " could not be written: " + errorText(report.journalError));

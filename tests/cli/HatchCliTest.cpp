@@ -416,6 +416,36 @@ INSTANTIATE_TEST_SUITE_P(
                   {"b.zip"}}),
     caseName<GuardCase>);
 
+TEST_F(Hatch, ADryRunAnswersTheGuardAsTheSendWould) {
+    ASSERT_EQ(hatch({"-e", "R50.SOFT", "a.zip"}).status, 0);
+    writeFile(record(), "");
+    struct Case {
+        std::vector<std::string> option;
+        int status;
+        std::vector<std::string> outcomes;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{}, 3, {"held-back", "not-sent"}, "nothing would be sent: 1 of the files went into"},
+        {{"--again"}, 0, {"dry-run", "dry-run"}, "; it would go again"},
+        {{"--skip-sent"}, 0, {"skipped", "dry-run"}, "; left out"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--json", "--dry-run", "-e", "R50.SOFT"};
+        args.insert(args.end(), c.option.begin(), c.option.end());
+        args.insert(args.end(), {"a.zip", "b.zip"});
+        const ProgramResult result = hatch(args);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        std::vector<std::string> outcomes;
+        for (const JsonObject& line : parseJsonLines(result.out))
+            outcomes.push_back(line.at("outcome").text);
+        EXPECT_EQ(outcomes, c.outcomes);
+        EXPECT_TRUE(holds(result.err, c.says)) << result.err;
+    }
+    EXPECT_TRUE(runs().empty());
+    EXPECT_EQ(journalAt(journalPath()).size(), 1u);
+}
+
 // --- Descriptions and deletion -----------------------------------------------------------
 
 TEST_F(Hatch, OwnDescriptionsComeFromTheFilesAndTheTypedOneServesTheRest) {
@@ -663,7 +693,7 @@ TEST_F(Hatch, ShowsProgressOnlyOnATerminal) {
     EXPECT_TRUE(holds(terminal, "\r\x1B[Kfile 2 of 2: b.zip")) << terminal;
 
     // Where standard error is a file, there is nothing to redraw.
-    const ProgramResult quiet = hatch({"-e", "R50.SOFT", "--again", "a.zip", "b.zip"});
+    const ProgramResult quiet = hatch({"-e", "R50.SOFT", "c.zip"});
     EXPECT_EQ(quiet.status, 0);
     EXPECT_EQ(quiet.err, "");
 }
