@@ -2,6 +2,10 @@
 
 namespace dresk {
 
+// A program that ends on SIGTERM calls stopNow() from its handler, where only lock-free
+// atomics may be touched.
+static_assert(std::atomic<bool>::is_always_lock_free);
+
 SendControl::SendControl(Duration graceBeforeTerm, Duration graceBeforeKill) noexcept
     : graceBeforeTerm_(graceBeforeTerm), graceBeforeKill_(graceBeforeKill) {}
 

@@ -8,6 +8,7 @@ namespace dresk {
 // How a send, and the processor run under way, are asked to stop. The window (or whatever
 // ends the program) calls cancel() or stopNow() from its own thread while the send runs on
 // another; both only set flags, which the send and the runner look at at least every 50 ms.
+// The flags are lock-free atomics, so that both may also be called from a signal handler.
 class SendControl {
 public:
     using Duration = std::chrono::milliseconds;

@@ -25,7 +25,9 @@ FileCrc fileCrc32(const std::string& path, const std::atomic<bool>* cancel) {
     }
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    const auto block = std::make_unique<unsigned char[]>(kBlock);
+    // Not zeroed: clearing a mebibyte costs more than reading a small file, and a send checks
+    // every file this way.
+    const auto block = std::make_unique_for_overwrite<unsigned char[]>(kBlock);
     uLong crc = ::crc32(0L, Z_NULL, 0);
     for (;;) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {

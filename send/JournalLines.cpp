@@ -61,6 +61,10 @@ std::string refusalReason(const SendRefusal& refusal) {
         return "path not representable in the code page " + refusal.codePage;
     case SendRefusal::Kind::DescriptionNotInCodePage:
         return "description not representable in the code page " + refusal.codePage;
+    case SendRefusal::Kind::NotARegularFile:
+        return refusal.error != 0
+                   ? std::string("not a regular file: ") + std::strerror(refusal.error)
+                   : "not a regular file";
     }
     return {};
 }

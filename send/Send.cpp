@@ -9,6 +9,7 @@
 #include "send/JournalLines.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace dresk {
@@ -93,16 +94,32 @@ std::vector<EarlierFile> findEarlier(const SendPlan& plan, SendReport& report,
     return earlier;
 }
 
-SendReport abandoned(SendReport report) {
-    report.ending = SendEnding::Abandoned;
-    return report;
+void refuse(SendReport& report, FileReport& file, SendRefusal refusal) {
+    report.ending = SendEnding::Refused;
+    report.refusal = std::move(refusal);
+    file.outcome = FileOutcome::Refused;
 }
 
-} // namespace
+// A file that is not a regular one refuses the send before any is read: a FIFO would block
+// the checksum for ever, and a file that has gone could only fail its run.
+bool refuseIrregularFiles(const std::string& typed, SendReport& report) {
+    for (FileReport& file : report.files) {
+        struct stat st {};
+        const int error = ::stat(file.path.c_str(), &st) == 0 ? 0 : errno;
+        if (error == 0 && S_ISREG(st.st_mode))
+            continue;
+        file.description = typed;
+        refuse(report, file,
+               SendRefusal{SendRefusal::Kind::NotARegularFile, file.path, {}, {}, error});
+        return true;
+    }
+    return false;
+}
 
-SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
-                       const SendControl& control) {
-    SendReport report;
+// Steps 1 and 2, and every file's command into its argv; false when the send ends here, as
+// report says.
+bool prepare(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
+             const SendControl& control, SendReport& report) {
     report.files.resize(plan.files.size());
     for (std::size_t i = 0; i < plan.files.size(); ++i)
         report.files[i].path = plan.files[i];
@@ -115,56 +132,83 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
         report.refusal = SendRefusal{SendRefusal::Kind::DescriptionNotInCodePage,
                                      {},
                                      plan.pages.ansiName(),
-                                     first ? first->character : ""};
-        return report;
+                                     first ? first->character : "",
+                                     0};
+        return false;
     }
+    if (refuseIrregularFiles(*typed, report))
+        return false;
 
-    if (!checkFiles(plan, *typed, report, observer, control))
-        return abandoned(std::move(report));
+    if (!checkFiles(plan, *typed, report, observer, control)) {
+        report.ending = SendEnding::Abandoned;
+        return false;
+    }
     if (plan.guard) {
         const std::vector<EarlierFile> earlier = findEarlier(plan, report, control);
-        if (control.cancelled())
-            return abandoned(std::move(report));
+        if (control.cancelled()) {
+            report.ending = SendEnding::Abandoned;
+            return false;
+        }
         if (!earlier.empty()) {
             const GuardAnswer answer = question.askAboutEarlierSends(earlier, report.files);
-            if (answer == GuardAnswer::Cancel || control.cancelled())
-                return abandoned(std::move(report));
+            if (answer == GuardAnswer::Cancel || control.cancelled()) {
+                report.ending = SendEnding::Abandoned;
+                return false;
+            }
             if (answer == GuardAnswer::SendOthers)
                 for (const EarlierFile& file : earlier)
                     report.files[file.index].outcome = FileOutcome::Skipped;
-            if (report.attemptedCount() == 0)
-                return abandoned(std::move(report));
+            if (report.attemptedCount() == 0) {
+                report.ending = SendEnding::Abandoned;
+                return false;
+            }
         }
     }
-
-    Journal journal(plan.journalPath, report.journalError);
 
     // Every command is composed before the first run, so that a path the processor could
     // never be given refuses the whole send before anything has happened.
     const HatchComposer composer(plan.processorPath, plan.configPath, plan.pages);
-    std::vector<HatchCommand> commands(report.files.size());
-    for (std::size_t i = 0; i < report.files.size(); ++i) {
-        FileReport& file = report.files[i];
+    for (FileReport& file : report.files) {
         if (file.outcome == FileOutcome::Skipped)
             continue;
         try {
-            commands[i] = composer.compose(file.path, plan.echo, file.description);
+            file.argv = composer.compose(file.path, plan.echo, file.description).argv();
         } catch (const UnrepresentablePath&) {
-            report.ending = SendEnding::Refused;
-            report.refusal = SendRefusal{
-                SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName(), {}};
-            file.outcome = FileOutcome::Refused;
-            JournalEntry entry = journalEntryFor(file, plan.echo, false);
-            entry.reason = refusalReason(*report.refusal);
-            journal.write(entry);
-            return report;
+            refuse(
+                report, file,
+                SendRefusal{
+                    SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName(), {}, 0});
+            return false;
         }
     }
+    report.ending = SendEnding::Ran;
+    return true;
+}
 
+} // namespace
+
+SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
+                       const SendControl& control) {
+    SendReport report;
+    if (!prepare(plan, question, observer, control, report)) {
+        // A file refused gets its line; a description refused concerns no file in particular.
+        if (report.ending == SendEnding::Refused) {
+            for (const FileReport& file : report.files) {
+                if (file.outcome != FileOutcome::Refused)
+                    continue;
+                Journal journal(plan.journalPath, report.journalError);
+                JournalEntry entry = journalEntryFor(file, plan.echo, false);
+                entry.reason = refusalReason(*report.refusal);
+                journal.write(entry);
+            }
+        }
+        return report;
+    }
+
+    Journal journal(plan.journalPath, report.journalError);
     const std::size_t count = report.attemptedCount();
     std::size_t position = 0;
-    for (std::size_t i = 0; i < report.files.size(); ++i) {
-        FileReport& file = report.files[i];
+    for (FileReport& file : report.files) {
         if (file.outcome == FileOutcome::Skipped)
             continue;
         if (control.cancelled()) {
@@ -173,7 +217,7 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
         }
         observer.starting(position++, count, file.path);
         file.ran = true;
-        file.run = run(commands[i], plan.workingDirectory, control);
+        file.run = runProcess(file.argv, plan.workingDirectory, control);
         if (file.run.succeeded())
             file.outcome = FileOutcome::Sent;
         else if (file.run.stoppedByUser)
@@ -198,6 +242,13 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
     for (const FileReport& file : report.files)
         if (file.outcome != FileOutcome::Skipped)
             journal.write(journalEntryFor(file, plan.echo, control.stoppingNow()));
+    return report;
+}
+
+SendReport rehearseSend(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
+                        const SendControl& control) {
+    SendReport report;
+    prepare(plan, question, observer, control, report);
     return report;
 }
 

@@ -42,6 +42,8 @@ struct FileReport {
     // nearest the page has.
     bool descriptionAdapted = false;
     std::optional<EarlierFile> earlier;
+    // The words the processor gets for this file, once the send has composed its command.
+    std::vector<std::string> argv;
 
     FileOutcome outcome = FileOutcome::NotRun;
     bool ran = false;
@@ -57,11 +59,15 @@ struct SendRefusal {
         DescriptionNotInCodePage,
         // A file's path cannot be written in the "OEM" code page the processor reads.
         PathNotInCodePage,
+        // A file is not there, or is something else than a regular file (a directory, a
+        // FIFO, a device): its checksum could not be read, or would never end.
+        NotARegularFile,
     };
     Kind kind = Kind::PathNotInCodePage;
-    std::string path;      // the file, for PathNotInCodePage
+    std::string path;      // the file, for PathNotInCodePage and NotARegularFile
     std::string codePage;  // the code page that could not hold it
     std::string character; // the first character it could not hold (UTF-8), for the description
+    int error = 0;         // for NotARegularFile: errno of the failed stat, 0 when it is there
 };
 
 enum class SendEnding {

@@ -97,6 +97,7 @@ SettingsRead readSettings(const std::string& path) {
     SettingsRead read;
     read.missing = file.status == WholeFileRead::Status::Missing;
     read.failed = file.status == WholeFileRead::Status::Failed;
+    read.error = file.error;
     if (file.status == WholeFileRead::Status::Read)
         read.settings = Settings::parse(file.text);
     return read;

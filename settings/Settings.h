@@ -71,6 +71,7 @@ struct SettingsRead {
     Settings settings;
     bool missing = false; // no such file: every value is its default
     bool failed = false;  // the file is there but could not be read: likewise
+    int error = 0;        // errno of what went wrong
 };
 
 // Reads the file at path once.

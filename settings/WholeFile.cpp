@@ -188,15 +188,19 @@ WholeFileRead readWholeFile(const std::string& path) {
     WholeFileRead file;
     Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
+        file.error = errno;
         if (errno == ENOENT)
             file.status = WholeFileRead::Status::Missing;
         return file;
     }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
+    if (::fstat(fd.get(), &st) != 0) {
+        file.error = errno;
         return file;
+    }
     // What came before a failed read is not the whole file.
-    if (readAll(fd.get(), file.text) != 0) {
+    if (const int error = readAll(fd.get(), file.text); error != 0) {
+        file.error = error;
         file.text.clear();
         return file;
     }

@@ -18,6 +18,7 @@ struct WholeFileRead {
     Status status = Status::Failed;
     std::string text;
     mode_t mode = 0;
+    int error = 0; // errno of what failed
 };
 
 // Reads the whole file. A FIFO or device does not block the reader: where it would, the

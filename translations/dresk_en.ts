@@ -534,6 +534,14 @@ Send them again?</translation>
         <source> Описания из файлов приведены к кодовой странице %1: %2.</source>
         <translation> Descriptions from files written with the nearest characters of the code page %1: %2.</translation>
     </message>
+    <message>
+        <source>Файл %1 недоступен: %2. Ничего не отправлено.</source>
+        <translation>The file %1 cannot be opened: %2. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>%1 — не обычный файл. Ничего не отправлено.</source>
+        <translation>%1 is not a regular file. Nothing was sent.</translation>
+    </message>
 </context>
 <context>
     <name>dresk::StartupSequence</name>
@@ -549,12 +557,14 @@ Send them again?</translation>
 в файлэхи с помощью файлэхопроцессора kelto,
 входящего в состав пакета Olvane.
 
-dresk, версия %1 — сделано для сисопов FidoNet.</source>
+dresk, версия %1 — сделано для сисопов FidoNet.
+Свободная программа: GPL-3.0-or-later.</source>
         <translation>This program hatches files into file echoes
 with kelto, the file echo processor
 of the Olvane suite.
 
-dresk, version %1 — made for FidoNet sysops.</translation>
+dresk, version %1 — made for FidoNet sysops.
+Free software: GPL-3.0-or-later.</translation>
     </message>
 </context>
 <context>

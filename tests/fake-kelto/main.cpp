@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
@@ -197,6 +198,15 @@ int main(int argc, char** argv) {
         // SIGKILL rather than SIGSEGV: a sanitizer runtime would turn a SIGSEGV into an
         // ordinary exit, and no core file is written.
         ::kill(::getpid(), SIGKILL);
+    }
+    if (const char* text = std::getenv("FAKE_KELTO_FAIL_MATCHING");
+        text != nullptr && *text != '\0') {
+        for (int i = 1; i < argc; ++i) {
+            if (std::strstr(argv[i], text) != nullptr) {
+                writeAll(STDOUT_FILENO, std::string("cannot hatch ") + argv[i] + "\n");
+                return 1;
+            }
+        }
     }
     return static_cast<int>(envNumber("FAKE_KELTO_EXIT", 0));
 }

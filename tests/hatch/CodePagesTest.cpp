@@ -1,4 +1,5 @@
 #include "hatch/CodePages.h"
+#include "hatch/Transliteration.h"
 
 #include "support/Privet.h"
 #include <clocale>
@@ -62,6 +63,32 @@ TEST(ConvertCodePage, GrowsOutputBeyondFirstGuess) {
         expected += "\x1B$B'(\x1B(Ba";
     }
     EXPECT_EQ(convertCodePage(input, "CP1251", "ISO-2022-JP"), expected);
+}
+
+TEST(FirstUnwritableCharacter, NamesTheFirstCharacterThatCannotBeWritten) {
+    struct Case {
+        std::string text;
+        std::string codePage;
+        std::optional<std::string> expected;
+    };
+    const std::string han = "\xE6\x97\xA5";
+    const Case cases[] = {
+        {kPrivetUtf8, "CP1251", std::nullopt},
+        {"", "CP866", std::nullopt},
+        // After characters of two bytes, one of three: the whole of it, and no later one.
+        {kPrivetUtf8 + kEuroUtf8 + " and " + han, "CP866", kEuroUtf8},
+        {kPrivetUtf8 + kEuroUtf8 + han, "CP1251", han},
+        // A byte of no UTF-8 character, and a character cut short, stand for themselves.
+        {"ab\xFF" + kEuroUtf8, "CP1251", std::string("\xFF")},
+        {"ab\xE2\x82", "CP1251", std::string("\xE2")},
+        {"\xF0\x9F\x98\x80!", "ISO-8859-5", std::string("\xF0\x9F\x98\x80")},
+    };
+    for (const Case& c : cases) {
+        const std::optional<UnwritableCharacter> found =
+            firstUnwritableCharacter(c.text, c.codePage);
+        EXPECT_EQ(found ? std::optional<std::string>(found->character) : std::nullopt, c.expected)
+            << c.text << " in " << c.codePage;
+    }
 }
 
 TEST(CodePages, ConvertsInTheNamedDirections) {

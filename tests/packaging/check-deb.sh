@@ -58,7 +58,7 @@ depends=$(field Depends)
 # The names alone, one a line: "a (>= 1), b | c" gives a, b and c.
 printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' >"$tmp/depends"
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svgwidgets6 \
-    qt6-qpa-plugins; do
+    qt6-qpa-plugins libarchive13 zlib1g; do
     grep -qxF -e "$package" "$tmp/depends" || fail "Depends lacks $package: $depends"
 done
 
@@ -70,6 +70,10 @@ has() { # has MODE PATH
 has -rwxr-xr-x ./usr/bin/dresk
 has -rwxr-xr-x ./usr/bin/dresk-launcher
 has -rwxr-xr-x ./usr/libexec/dresk/dresk-describe
+has -rwxr-xr-x ./usr/bin/dresk-hatch
+has -rw-r--r-- ./usr/share/man/man1/dresk-hatch.1.gz
+has -rw-r--r-- ./usr/share/bash-completion/completions/dresk-hatch
+has -rw-r--r-- ./usr/share/doc/dresk/copyright
 has -rw-r--r-- ./usr/share/applications/dresk.desktop
 has -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/dresk.svg
 has -rw-r--r-- ./usr/share/metainfo/org.example.dresk.metainfo.xml
@@ -111,6 +115,12 @@ found=$("$tmp/root/usr/bin/archive-helper-path")
     cat >"$tmp/helper.out" || fail "the packaged dresk-describe failed on an ARJ archive"
 grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
     fail "the packaged dresk-describe did not answer with the archive's FILE_ID.DIZ"
+# The packaged dresk-hatch runs from where it was unpacked.
+said=$("$tmp/root/usr/bin/dresk-hatch" --version 2>&1) || fail "packaged dresk-hatch --version failed: $said"
+[ "$(printf '%s\n' "$said" | head -n 1)" = "dresk-hatch $version" ] ||
+    fail "packaged dresk-hatch --version says '$said'"
+zcat "$tmp/root/usr/share/man/man1/dresk-hatch.1.gz" | grep -q '^\.SH NAME' ||
+    fail "the packaged manual page has no NAME"
 
 # Unpacked, the launcher starts the dresk beside it and links the help from the package.
 printf '#!/bin/sh\npwd >"%s"\n' "$tmp/started" >"$tmp/root/usr/bin/dresk"

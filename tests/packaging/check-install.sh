@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a user gets: the program and its
-# archive helper, the desktop entry with its launcher and icon, the AppStream metainfo, the HTML manual and the
-# help file, and the paths the program is built to find its manual by; then runs the launcher
+# archive helper, the desktop entry with its launcher and icon, the AppStream metainfo, the HTML
+# manual and the help file, dresk-hatch with its manual page and completion, the licence, and
+# the paths the program is built to find its manual by; then runs the launcher
 # with a stand-in for dresk to see where it starts dresk, with which arguments, and what it
 # leaves in the user's folder.
 #
@@ -64,6 +65,61 @@ if [ -f "$helper" ] && [ -x "$helper" ]; then
 else
     fail "libexec/dresk/dresk-describe is missing or not executable"
 fi
+
+# ---- dresk-hatch: the program, its manual page and its completion ---------------------------------
+hatch=$prefix/bin/dresk-hatch
+if [ -f "$hatch" ] && [ -x "$hatch" ]; then
+    said=$("$hatch" --version 2>&1) || fail "dresk-hatch --version failed: $said"
+    [ "$(printf '%s\n' "$said" | head -n 1)" = "dresk-hatch $version" ] ||
+        fail "dresk-hatch --version says '$said', not dresk-hatch $version"
+    # It starts fast and runs on servers without a desktop: no Qt.
+    if ldd "$hatch" 2>/dev/null | grep -q 'libQt'; then
+        fail "dresk-hatch is linked with Qt"
+    fi
+else
+    fail "bin/dresk-hatch is missing or not executable"
+fi
+manpage=$prefix/share/man/man1/dresk-hatch.1.gz
+if [ -f "$manpage" ]; then
+    gzip -t "$manpage" 2>/dev/null || fail "manual page: dresk-hatch.1.gz is not gzip"
+    zcat "$manpage" | grep -q "^\.TH DRESK-HATCH 1 [^ ]* \"dresk $version\"" ||
+        fail "manual page: its .TH line does not name dresk $version"
+    if command -v groff >/dev/null; then
+        report=$(zcat "$manpage" | LC_ALL=C groff -man -Tutf8 -ww -z 2>&1) || true
+        [ -z "$report" ] || fail "manual page: groff warns: $report"
+    fi
+    if command -v man >/dev/null; then
+        # As `man dresk-hatch` finds it in the installed tree.
+        shown=$(LC_ALL=C MANWIDTH=80 man -M "$prefix/share/man" dresk-hatch 2>&1) ||
+            fail "man dresk-hatch failed: $shown"
+        grep -q '^ *dresk-hatch - hatch files into FidoNet file echoes' <<<"$shown" ||
+            fail "man dresk-hatch does not show its NAME: $(head -n 5 <<<"$shown")"
+    else
+        echo "note: man is not installed (man-db); the manual page is not shown"
+    fi
+else
+    fail "share/man/man1/dresk-hatch.1.gz is missing"
+fi
+completion=$prefix/share/bash-completion/completions/dresk-hatch
+if [ -f "$completion" ]; then
+    bash -n "$completion" || fail "completion: not valid bash"
+    bash -c 'source "$1" && complete -p dresk-hatch' bash "$completion" 2>&1 |
+        grep -q -e '-F _dresk_hatch dresk-hatch$' || fail "completion: does not complete dresk-hatch"
+else
+    fail "share/bash-completion/completions/dresk-hatch is missing"
+fi
+
+# ---- The licence -------------------------------------------------------------------------------
+copyright=$prefix/share/doc/dresk/copyright
+if [ -f "$copyright" ]; then
+    [ "$(head -n 1 "$copyright")" = 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ] ||
+        fail "copyright: not in Debian's machine-readable format"
+    grep -qx 'License: GPL-3+' "$copyright" || fail "copyright: no GPL-3+ licence"
+else
+    fail "share/doc/dresk/copyright is missing"
+fi
+grep -q '^ *GNU GENERAL PUBLIC LICENSE$' "$source/LICENSE" && grep -q '^ *Version 3, 29 June 2007$' "$source/LICENSE" ||
+    fail "LICENSE is not the GPL version 3"
 
 # ---- The desktop entry -------------------------------------------------------------------------
 entry=$prefix/share/applications/dresk.desktop
@@ -160,6 +216,8 @@ if [ -f "$metainfo" ]; then
             fail "metainfo: no <$what> in Russian"
     done
     grep -q '<content_rating type="oars-' "$metainfo" || fail "metainfo: no OARS content rating"
+    [ "$(element project_license)" = GPL-3.0-or-later ] ||
+        fail "metainfo: the project licence is '$(element project_license)', not GPL-3.0-or-later"
     # The screenshot shown is the README's; its stated size is to follow a new picture.
     png=$source/docs/screenshots/main.png
     read -r width height < <(od -An -tu1 -j16 -N8 "$png" |

@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 #include <utility>
 
 namespace dresk::test {
@@ -415,6 +416,100 @@ TEST_F(Send, TextsTheCodePagesCannotHoldRefuseTheWholeSend) {
     }
     EXPECT_TRUE(readFakeKeltoRecords(record).empty());
     EXPECT_TRUE(fs::exists(file("a.zip")));
+}
+
+struct IrregularCase {
+    const char* name;
+    std::function<void(const std::string& path)> make; // makes what stands at path
+    const char* reason;
+};
+
+class IrregularFile : public Send, public ::testing::WithParamInterface<IrregularCase> {};
+
+// Whatever is not a regular file refuses the send before any file is read: a FIFO would hold
+// its checksum up for ever. Only the first such file is named, as for a path.
+TEST_P(IrregularFile, RefusesTheWholeSendWithItsLine) {
+    const IrregularCase& c = GetParam();
+    const std::string odd = file("odd");
+    if (c.make)
+        c.make(odd);
+    SendPlan p = plan({"a.zip", "odd", "b.zip"});
+    p.deleteAfterSend = true;
+    const SendReport report = send(p);
+    EXPECT_EQ(report.ending, SendEnding::Refused);
+    ASSERT_TRUE(report.refusal);
+    EXPECT_EQ(report.refusal->kind, SendRefusal::Kind::NotARegularFile);
+    EXPECT_EQ(report.refusal->path, odd);
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::Refused);
+    EXPECT_TRUE(observer.checked.empty()) << "no file was read";
+    EXPECT_TRUE(hatchedFiles().empty());
+    EXPECT_TRUE(fs::exists(file("a.zip")));
+    const std::vector<JournalEntry> lines = journal();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(
+        lines[0],
+        (JournalEntry{
+            {}, Outcome::Refused, c.reason, "SU.FILES", odd, 0, 0, false, "weekly \"nodelist\""}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, IrregularFile,
+    ::testing::Values(
+        IrregularCase{"missing", nullptr, "not a regular file: No such file or directory"},
+        IrregularCase{"directory", [](const std::string& path) { fs::create_directory(path); },
+                      "not a regular file"},
+        IrregularCase{"fifo",
+                      [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+                      "not a regular file"},
+        IrregularCase{"dangling link",
+                      [](const std::string& path) { fs::create_symlink(path + ".gone", path); },
+                      "not a regular file: No such file or directory"}),
+    test::caseName<IrregularCase>);
+
+TEST_F(Send, ALinkToARegularFileIsSentByItsOwnName) {
+    fs::create_symlink(file("a.zip"), file("link.zip"));
+    const SendReport report = send(plan({"link.zip"}));
+    EXPECT_TRUE(report.allSent());
+    EXPECT_EQ(hatchedFiles(), (std::vector<std::string>{file("link.zip")}));
+}
+
+// A rehearsal refuses, asks and composes as the send would, and leaves no trace.
+TEST_F(Send, ARehearsalComposesWhatWouldRunAndRunsNothing) {
+    writeFile(file("FILES.BBS"), "c.zip  Weekly \"diff\"\n");
+    send(plan({"a.zip"}));
+    writeFile(record, "");
+    observer.started.clear();
+    const std::string journalBefore = readFile(dir.file("dresk.log"));
+
+    question.answer = GuardAnswer::SendOthers;
+    SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
+    p.ownDescriptions = true;
+    p.deleteAfterSend = true;
+    const SendReport report = rehearseSend(p, question, observer, SendControl());
+    EXPECT_EQ(report.ending, SendEnding::Ran);
+    EXPECT_EQ(question.asked.size(), 1u);
+    EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
+    EXPECT_TRUE(report.files[0].argv.empty());
+    EXPECT_EQ(report.files[1].outcome, FileOutcome::NotRun);
+    EXPECT_EQ(report.files[1].argv,
+              (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", kConfig, "hatch",
+                                        file("b.zip"), "SU.FILES", "desc", "weekly 'nodelist'"}));
+    EXPECT_EQ(report.files[2].argv.back(), "Weekly 'diff'");
+    EXPECT_TRUE(observer.started.empty());
+    EXPECT_TRUE(hatchedFiles().empty());
+    for (const char* name : {"a.zip", "b.zip", "c.zip"})
+        EXPECT_TRUE(fs::exists(file(name))) << name;
+    EXPECT_EQ(readFile(dir.file("dresk.log")), journalBefore);
+
+    // Refused as the send would be, but without the refused file's line.
+    writeFile(file("€uro.zip"), "x");
+    SendPlan refused = plan({"b.zip", "€uro.zip"});
+    refused.pages = CodePages::create("UTF-8", "CP866");
+    const SendReport refusal = rehearseSend(refused, question, observer, SendControl());
+    EXPECT_EQ(refusal.ending, SendEnding::Refused);
+    ASSERT_TRUE(refusal.refusal);
+    EXPECT_EQ(refusal.refusal->kind, SendRefusal::Kind::PathNotInCodePage);
+    EXPECT_EQ(readFile(dir.file("dresk.log")), journalBefore);
 }
 
 TEST_F(Send, EachFileCanGoWithItsOwnDescription) {

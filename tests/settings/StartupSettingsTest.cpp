@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 namespace dresk::test {
 namespace {
 
@@ -39,6 +42,20 @@ TEST(StartupSettings, NoFileGivesEmptyValuesAndTheSwitchesDefaults) {
     EXPECT_EQ(s.lastDirectory, "");
     EXPECT_TRUE(s.askBeforeSendingAgain);
     EXPECT_FALSE(s.descriptionsFromFiles);
+}
+
+TEST(SettingsRead, SaysWhetherTheFileIsMissingOrCouldNotBeRead) {
+    TempDir dir;
+    const SettingsRead missing = readSettings(dir.file("dresk.ini"));
+    EXPECT_TRUE(missing.missing);
+    EXPECT_FALSE(missing.failed);
+    EXPECT_EQ(missing.error, ENOENT);
+    // A directory opens, but does not read: a case that holds for root too.
+    std::filesystem::create_directory(dir.file("dresk.ini"));
+    const SettingsRead failed = readSettings(dir.file("dresk.ini"));
+    EXPECT_FALSE(failed.missing);
+    EXPECT_TRUE(failed.failed);
+    EXPECT_EQ(failed.error, EISDIR);
 }
 
 TEST(Settings, OnlyZeroTurnsTheQuestionOffAndOnlyOneTurnsOwnDescriptionsOn) {

@@ -29,6 +29,8 @@
 //                                  it comes after the output, a record proves the output
 //                                  was taken
 //   FAKE_KELTO_CRASH=1             end by SIGKILL instead of exiting
+//   FAKE_KELTO_FAIL_MATCHING=<t>   print "cannot hatch <argument>\n" and exit 1 when one of its
+//                                  arguments holds t: one failing file among several runs
 //   FAKE_KELTO_EXIT=<n>            exit status (default 0)
 
 #include "support/TempDir.h"

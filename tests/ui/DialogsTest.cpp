@@ -448,12 +448,13 @@ TEST_F(About, ShowsTheLogoAndTheText) {
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->frameShape(), QFrame::NoFrame);
     const QStringList lines = text->toPlainText().split('\n');
-    ASSERT_EQ(lines.size(), 5) << text->toPlainText().toStdString();
+    ASSERT_EQ(lines.size(), 6) << text->toPlainText().toStdString();
     EXPECT_EQ(lines[0], "Программа предназначена для отправки файлов");
     EXPECT_EQ(lines[1], "в файлэхи с помощью файлэхопроцессора kelto,");
     EXPECT_EQ(lines[2], "входящего в состав пакета Olvane.");
     EXPECT_EQ(lines[3], "");
     EXPECT_FALSE(lines[4].trimmed().isEmpty());
+    EXPECT_EQ(lines[5], "Свободная программа: GPL-3.0-or-later.");
 
     auto* ok = about.findChild<QToolButton*>("SpeedButton1");
     ASSERT_NE(ok, nullptr);

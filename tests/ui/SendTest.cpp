@@ -89,6 +89,17 @@ TEST_F(SendFromWindow, NoPreferredEchoLeavesNoSelectionAfterASend) {
     EXPECT_EQ(press(), "Укажите файлэху, в которую посылается файл!");
 }
 
+TEST_F(SendFromWindow, AFileGoneSinceItWasListedRefusesTheSend) {
+    prepare();
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    fs::remove(out("b.zip"));
+    EXPECT_EQ(press().toStdString(), "Файл " + out("b.zip") +
+                                         " недоступен: No such file or directory. Ничего не "
+                                         "отправлено.");
+    EXPECT_EQ(runs(), 0u);
+    EXPECT_TRUE(fs::exists(out("a.zip")));
+}
+
 TEST_F(SendFromWindow, AFailedRunIsReportedAndNothingOfItIsLost) {
     prepare(start.file("no-such-kelto"));
     choose({"a.zip", "b.zip"}, "SU.FILES", "desc");

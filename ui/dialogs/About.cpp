@@ -31,7 +31,8 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
                                             "в файлэхи с помощью файлэхопроцессора kelto,\n"
                                             "входящего в состав пакета Olvane.\n"
                                             "\n"
-                                            "dresk, версия %1 — сделано для сисопов FidoNet.")
+                                            "dresk, версия %1 — сделано для сисопов FidoNet.\n"
+                                            "Свободная программа: GPL-3.0-or-later.")
                                  .arg(QCoreApplication::applicationVersion()));
     QTextCursor everything(ui_->about->document());
     everything.select(QTextCursor::Document);

@@ -234,6 +234,28 @@ QString failureReason(const FileReport& file) {
 
 } // namespace
 
+QString SendController::refusalText(const SendRefusal& refusal) {
+    switch (refusal.kind) {
+    case SendRefusal::Kind::DescriptionNotInCodePage:
+        return tr("В описании есть символ «%2», которого нет в кодовой странице %1. "
+                  "Файл не отправлен.")
+            .arg(QString::fromStdString(refusal.codePage),
+                 QString::fromStdString(refusal.character));
+    case SendRefusal::Kind::PathNotInCodePage:
+        return tr("Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых "
+                  "его символов. Ничего не отправлено.")
+            .arg(pathText(refusal.path), QString::fromStdString(refusal.codePage));
+    case SendRefusal::Kind::NotARegularFile:
+        // The system's reason in its own words, when the file could not even be looked at.
+        return refusal.error != 0
+                   ? tr("Файл %1 недоступен: %2. Ничего не отправлено.")
+                         .arg(pathText(refusal.path),
+                              QString::fromLocal8Bit(std::strerror(refusal.error)))
+                   : tr("%1 — не обычный файл. Ничего не отправлено.").arg(pathText(refusal.path));
+    }
+    return {};
+}
+
 QString SendController::failureReport(const SendReport& report) const {
     QStringList lines;
     for (const FileReport& file : report.files) {
@@ -280,18 +302,7 @@ void SendController::applyOutcome() {
         if (!journalNote.isEmpty())
             notes_.show(journalNote.trimmed());
         emit finished();
-        if (refusal.kind == SendRefusal::Kind::DescriptionNotInCodePage)
-            showMessage(form_.window,
-                        tr("В описании есть символ «%2», которого нет в кодовой странице %1. "
-                           "Файл не отправлен.")
-                            .arg(QString::fromStdString(refusal.codePage),
-                                 QString::fromStdString(refusal.character)));
-        else
-            showMessage(form_.window,
-                        tr("Путь к файлу %1 нельзя передать kelto: в кодовой "
-                           "странице %2 нет некоторых его символов. Ничего не "
-                           "отправлено.")
-                            .arg(pathText(refusal.path), QString::fromStdString(refusal.codePage)));
+        showMessage(form_.window, refusalText(refusal));
         return;
     }
 

@@ -22,6 +22,7 @@ class FileList;
 class SendJob;
 class SettingsStore;
 class StatusNotes;
+struct SendRefusal;
 struct SendReport;
 
 // A press of the send button, from the form to the form: builds the send's plan from what
@@ -78,6 +79,7 @@ private slots:
 private:
     void setProgress(const QString& label, int value, int maximum);
     QString failureReport(const SendReport& report) const;
+    static QString refusalText(const SendRefusal& refusal);
 
     Form form_;
     SettingsStore& settings_;

@@ -1,0 +1,197 @@
+#include "catalogue/EchoLookup.h"
+
+#include "catalogue/LetterCase.h"
+
+#include <algorithm>
+#include <tuple>
+
+namespace dresk {
+
+namespace {
+
+bool isAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// What a byte that decodes to no character stands for: a value no character has, so that it
+// only ever matches itself.
+constexpr char32_t rawByte(unsigned char byte) {
+    return 0x110000 + byte;
+}
+
+// The characters of UTF-8 bytes, each folded; a byte of no valid character as rawByte.
+std::u32string foldedUtf8(std::string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        bool valid = length != 0 && at + length <= text.size();
+        char32_t c = length <= 1 ? lead : lead & (0x3F >> (length - 1));
+        for (std::size_t i = 1; valid && i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            valid = (next & 0xC0) == 0x80;
+            c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last character are no characters.
+        valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) &&
+                !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+        if (!valid) {
+            out += rawByte(lead);
+            ++at;
+            continue;
+        }
+        out += foldLetterCase(c);
+        at += length;
+    }
+    return out;
+}
+
+// The edit distance between a and b (insertions, deletions and replacements), or limit + 1
+// once it is sure to exceed limit.
+std::size_t editDistance(const std::u32string& a, const std::u32string& b, std::size_t limit) {
+    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    if (gap > limit)
+        return limit + 1;
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        std::size_t best = row[0];
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] =
+                std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+            best = std::min(best, row[j]);
+        }
+        if (best > limit)
+            return limit + 1;
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+EchoLookup::EchoLookup(std::shared_ptr<const EchoList> list, CodePages pages)
+    : list_(std::move(list)), pages_(std::move(pages)) {}
+
+const EchoSearch::Folding* EchoLookup::foldingFor(std::string_view text) const {
+    if (isAscii(text))
+        return &EchoSearch::asciiFolding();
+    if (!byteFolding_)
+        byteFolding_ = byteFolding(pages_.ansiName());
+    return *byteFolding_ ? &**byteFolding_ : nullptr;
+}
+
+std::u32string EchoLookup::foldedCharacters(std::string_view ansi) const {
+    if (std::optional<std::string> utf8 = pages_.ansiToUtf8(ansi))
+        return foldedUtf8(*utf8);
+    std::u32string raw;
+    for (char c : ansi)
+        raw += rawByte(static_cast<unsigned char>(c));
+    return raw;
+}
+
+bool EchoLookup::holds(std::string_view name, std::string_view text,
+                       const EchoSearch::Folding* fold) const {
+    if (fold == nullptr)
+        return foldedCharacters(name).find(foldedCharacters(text)) != std::u32string::npos;
+    const auto same = [fold](char a, char b) {
+        return (*fold)[static_cast<unsigned char>(a)] == (*fold)[static_cast<unsigned char>(b)];
+    };
+    return std::search(name.begin(), name.end(), text.begin(), text.end(), same) != name.end();
+}
+
+bool EchoLookup::equal(std::string_view name, std::string_view text,
+                       const EchoSearch::Folding* fold) const {
+    if (fold == nullptr)
+        return foldedCharacters(name) == foldedCharacters(text);
+    return name.size() == text.size() && holds(name, text, fold);
+}
+
+std::vector<std::size_t> EchoLookup::offered(std::string_view text) const {
+    const EchoList& names = *list_;
+    std::vector<std::size_t> found;
+    const EchoSearch::Folding* fold = text.empty() ? nullptr : foldingFor(text);
+    std::optional<EchoSearch::Hits> hits;
+    if (fold != nullptr) {
+        // One pass over the packed names, as the selector makes it.
+        if (!search_)
+            search_ = std::make_unique<EchoSearch>(list_);
+        hits = search_->containing(text, *fold);
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (isUueName(names[i]))
+            continue;
+        if (text.empty() || (hits ? (*hits)[i] : holds(names[i], text, nullptr)))
+            found.push_back(i);
+    }
+    return found;
+}
+
+EchoChoice EchoLookup::choose(std::string_view text) const {
+    const EchoList& names = *list_;
+    EchoChoice choice;
+    const EchoSearch::Folding* fold = foldingFor(text);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == text) {
+            choice.index = i;
+            choice.alike.clear();
+            return choice;
+        }
+        if (equal(names[i], text, fold))
+            choice.alike.push_back(i);
+    }
+    if (choice.alike.size() == 1) {
+        choice.index = choice.alike.front();
+        choice.alike.clear();
+    }
+    return choice;
+}
+
+std::vector<std::size_t> EchoLookup::closest(std::string_view text, std::size_t count) const {
+    const EchoList& names = *list_;
+    const EchoSearch::Folding* fold = foldingFor(text);
+    // Bytes folded by the table, or characters folded one by one, as the comparisons go.
+    const auto key = [this, fold](std::string_view bytes) {
+        if (fold == nullptr)
+            return foldedCharacters(bytes);
+        std::u32string folded;
+        folded.reserve(bytes.size());
+        for (char c : bytes)
+            folded += (*fold)[static_cast<unsigned char>(c)];
+        return folded;
+    };
+    const std::u32string wanted = key(text);
+    // A name is near when a third of its letters or two, whichever is more, are wrong.
+    const std::size_t limit = std::max<std::size_t>(2, wanted.size() / 3);
+    // (how: 0 holds the text, 1 a few letters away; how far; index)
+    std::vector<std::tuple<int, std::size_t, std::size_t>> near;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::u32string name = key(names[i]);
+        if (!wanted.empty() && name.find(wanted) != std::u32string::npos) {
+            near.emplace_back(0, name.size() - wanted.size(), i);
+            continue;
+        }
+        const std::size_t distance = editDistance(name, wanted, limit);
+        if (distance <= limit)
+            near.emplace_back(1, distance, i);
+    }
+    std::sort(near.begin(), near.end());
+    std::vector<std::size_t> indices;
+    for (std::size_t k = 0; k < near.size() && k < count; ++k)
+        indices.push_back(std::get<2>(near[k]));
+    return indices;
+}
+
+} // namespace dresk

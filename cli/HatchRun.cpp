@@ -1,0 +1,485 @@
+#include "cli/HatchRun.h"
+
+#include "base/Paths.h"
+#include "catalogue/EchoLookup.h"
+#include "cli/TerminalProgress.h"
+#include "cli/TextFormats.h"
+#include "hatch/CodePages.h"
+#include "send/JournalLines.h"
+#include "send/Send.h"
+#include "settings/StartupSettings.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace dresk {
+
+namespace {
+
+// At most this much of the processor's last output goes into a message, as in the window.
+constexpr std::size_t kOutputInMessage = 400;
+constexpr std::size_t kSuggestions = 5;
+
+void say(const std::string& text) {
+    const std::string line = "dresk-hatch: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+std::string errorText(int error) {
+    return std::strerror(error);
+}
+
+// Everything a command needs of the profile and the configuration.
+struct Setup {
+    std::string currentDirectory;
+    StartupSettings startup;
+    std::string terminalCodeSet; // of what was typed, and of what is shown
+    CodePages pages = CodePages::create({}, {});
+    std::shared_ptr<const EchoList> echoes;
+};
+
+// Reads dresk.ini and the echo list, or says what is missing; nothing then.
+std::optional<Setup> readSetup(const HatchOptions& options, bool needProcessor) {
+    Setup setup;
+    setup.currentDirectory = currentDirectory();
+    if (setup.currentDirectory.empty()) {
+        say("cannot tell the current directory: " + errorText(errno));
+        return std::nullopt;
+    }
+    setup.terminalCodeSet = CodePages::localeCodeSet();
+    const std::string profile = options.profileDirectory.empty()
+                                    ? setup.currentDirectory
+                                    : absolutePath(options.profileDirectory);
+    const std::string ini = settingsPathIn(profile);
+    const SettingsRead read = readSettings(ini);
+    if (read.missing) {
+        say("there is no dresk.ini in " + profile +
+            " (run dresk-hatch in the profile directory, or name it with -C DIR)");
+        return std::nullopt;
+    }
+    if (read.failed) {
+        say("cannot read " + ini + ": " + errorText(read.error));
+        return std::nullopt;
+    }
+    setup.startup = StartupSettings{profile, read.settings};
+    const Settings& values = setup.startup.values;
+    bool complete = true;
+    if (values.configPath.empty()) {
+        say(ini + " names no Olvane configuration: [path] config= is missing");
+        complete = false;
+    }
+    if (needProcessor && values.processorPath.empty()) {
+        say(ini + " names no processor: [path] kelto= is missing");
+        complete = false;
+    }
+    if (!complete)
+        return std::nullopt;
+
+    std::vector<std::string> problems;
+    setup.pages =
+        CodePages::create(values.ansiCodePage, values.oemCodePage, values.dizCodePage, &problems);
+    for (const std::string& problem : problems)
+        say(ini + ": the code page " + problem + " is unknown; the locale's code set " +
+            setup.pages.fileSystemName() + " is used in its place");
+
+    // Relative paths of the configuration are taken from where the command runs, where the
+    // processor runs too.
+    setup.echoes =
+        std::make_shared<const EchoList>(EchoList::load(values.configPath, setup.currentDirectory));
+    const std::string main = values.configPath.front() == '/'
+                                 ? values.configPath
+                                 : joinPath(setup.currentDirectory, values.configPath);
+    for (const LoadProblem& problem : setup.echoes->problems()) {
+        if (problem.path == main) {
+            say("cannot read the Olvane configuration " + main + ": " + errorText(problem.error));
+            return std::nullopt;
+        }
+        say("cannot read " + problem.path + ", which the configuration includes: " +
+            errorText(problem.error) + "; its echoes are left out");
+    }
+    return setup;
+}
+
+// An echo name (bytes of the "ANSI" code page) as the terminal shows it.
+std::string shown(const Setup& setup, std::string_view ansi) {
+    return convertCodePage(ansi, setup.pages.ansiName(), setup.terminalCodeSet)
+        .value_or(std::string(ansi));
+}
+
+// A text typed on the terminal in the "ANSI" code page of the echo names; nothing when it
+// has a character that code page lacks (no echo can then be named so).
+std::optional<std::string> typedAsAnsi(const Setup& setup, const std::string& typed) {
+    return convertCodePage(typed, setup.terminalCodeSet, setup.pages.ansiName());
+}
+
+int listEchoes(const HatchOptions& options, const Setup& setup) {
+    const EchoLookup lookup(setup.echoes, setup.pages);
+    const std::optional<std::string> text = typedAsAnsi(setup, options.listed);
+    if (!text)
+        return exitstatus::kSent;
+    std::string out;
+    for (std::size_t index : lookup.offered(*text))
+        out += shown(setup, lookup.list()[index]) + "\n";
+    print(out);
+    return exitstatus::kSent;
+}
+
+// The declared echo options.echo names, in the configuration's spelling; or what the
+// configuration has instead, said.
+std::optional<std::string> chooseEcho(const HatchOptions& options, const Setup& setup) {
+    const EchoLookup lookup(setup.echoes, setup.pages);
+    const std::optional<std::string> typed = typedAsAnsi(setup, options.echo);
+    const EchoChoice choice = typed ? lookup.choose(*typed) : EchoChoice{};
+    if (choice.index)
+        return std::string(lookup.list()[*choice.index]);
+    const auto names = [&](const std::vector<std::size_t>& indices) {
+        std::string text;
+        for (std::size_t index : indices) {
+            if (!text.empty())
+                text += ", ";
+            text += shown(setup, lookup.list()[index]);
+        }
+        return text;
+    };
+    if (!choice.alike.empty()) {
+        say("the echo " + options.echo + " is ambiguous: the configuration declares " +
+            names(choice.alike) + ", which differ only in letter case; name one as it is spelt");
+        return std::nullopt;
+    }
+    say("the echo " + options.echo + " is not declared in " + setup.startup.values.configPath);
+    const std::vector<std::size_t> closest =
+        typed ? lookup.closest(*typed, kSuggestions) : std::vector<std::size_t>{};
+    if (!closest.empty())
+        say("echoes by a similar name: " + names(closest));
+    else if (lookup.list().empty())
+        say("the configuration declares no echo at all");
+    else
+        say("dresk-hatch --list-echoes shows the echoes it declares");
+    return std::nullopt;
+}
+
+std::string unicodeName(std::string_view utf8) {
+    // A character as "€ (U+20AC)", so that it can be told even where it cannot be shown.
+    char32_t c = 0;
+    const auto lead = static_cast<unsigned char>(utf8[0]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (utf8.size() != length || !isValidUtf8(utf8)) {
+        char byte[8];
+        std::snprintf(byte, sizeof byte, "0x%02X", lead);
+        return std::string("the byte ") + byte;
+    }
+    c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i)
+        c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return "\"" + std::string(utf8) + "\" (" + code + ")";
+}
+
+// Whether file went into the echo before and so kept the whole send from running.
+bool heldBack(const FileReport& file, const SendReport& report) {
+    return file.earlier && file.outcome == FileOutcome::NotRun &&
+           report.ending == SendEnding::Abandoned;
+}
+
+// What to call a file's outcome, in the output and in JSON.
+std::string_view outcomeWord(const FileReport& file, const SendReport& report, bool dryRun) {
+    switch (file.outcome) {
+    case FileOutcome::Sent:
+        return "sent";
+    case FileOutcome::Failed:
+        return "failed";
+    case FileOutcome::Cancelled:
+        return "cancelled";
+    case FileOutcome::Stopped:
+        return "stopped";
+    case FileOutcome::Refused:
+        return "refused";
+    case FileOutcome::Skipped:
+        return "skipped";
+    case FileOutcome::NotRun:
+        break;
+    }
+    if (dryRun && report.ending == SendEnding::Ran)
+        return "dry-run";
+    if (heldBack(file, report))
+        return "held-back";
+    return "not-sent";
+}
+
+class Results {
+public:
+    Results(const HatchOptions& options, const Setup& setup, const SendPlan& plan,
+            const SendReport& report, bool quitting)
+        : options_(options), setup_(setup), plan_(plan), report_(report), quitting_(quitting) {}
+
+    std::string reason(const FileReport& file) const {
+        switch (file.outcome) {
+        case FileOutcome::Sent:
+            return {};
+        case FileOutcome::Refused:
+            return refusalReason(*report_.refusal);
+        case FileOutcome::Skipped:
+            return "sent into this echo before, on " + file.earlier->when;
+        case FileOutcome::NotRun:
+            if (report_.ending == SendEnding::Ran) // a rehearsal's file that would run
+                return {};
+            if (heldBack(file, report_))
+                return "sent into this echo before, on " + file.earlier->when;
+            if (report_.ending == SendEnding::Refused)
+                return "not sent: the send was refused";
+            if (report_.ending == SendEnding::Abandoned)
+                return quitting_ ? "not sent: the program was quitting"
+                                 : "not sent: files of the send went into this echo before";
+            return {};
+        case FileOutcome::Failed:
+        case FileOutcome::Cancelled:
+        case FileOutcome::Stopped:
+            break;
+        }
+        return journalEntryFor(file, plan_.echo, quitting_).reason;
+    }
+
+    std::string plainLine(const FileReport& file) const {
+        return std::string(outcomeWord(file, report_, options_.dryRun)) + " " +
+               shown(setup_, plan_.echo) + " " + lineField(file.path) + "\n";
+    }
+
+    std::string jsonLine(const FileReport& file) const {
+        std::string line =
+            "{\"outcome\":" + jsonString(outcomeWord(file, report_, options_.dryRun));
+        line += ",\"echo\":" + jsonString(utf8(plan_.echo));
+        line += ",\"path\":" + jsonString(pathText(file.path));
+        if (!isValidUtf8(file.path))
+            line += ",\"path_base64\":\"" + base64(file.path) + "\"";
+        if (file.sumRead) {
+            char crc[16];
+            std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(file.crc));
+            line += ",\"size\":" + std::to_string(file.size) + ",\"crc32\":\"" + crc + "\"";
+        } else {
+            line += ",\"size\":null,\"crc32\":null";
+        }
+        line += ",\"description\":" + jsonString(utf8(file.description));
+        line += ",\"reason\":" + jsonString(reason(file));
+        line += std::string(",\"deleted\":") + (file.deleted ? "true" : "false");
+        if (file.earlier)
+            line += ",\"earlier\":" + jsonString(file.earlier->when);
+        if (file.ran && !file.run.succeeded())
+            line += ",\"output\":" + jsonString(file.run.outputTail);
+        if (options_.dryRun && !file.argv.empty()) {
+            bool exact = true;
+            line += ",\"argv\":[";
+            for (std::size_t i = 0; i < file.argv.size(); ++i) {
+                if (i > 0)
+                    line += ',';
+                line += jsonString(file.argv[i]);
+                exact = exact && isValidUtf8(file.argv[i]);
+            }
+            line += "]";
+            if (!exact) {
+                line += ",\"argv_base64\":[";
+                for (std::size_t i = 0; i < file.argv.size(); ++i) {
+                    if (i > 0)
+                        line += ',';
+                    line += '"' + base64(file.argv[i]) + '"';
+                }
+                line += "]";
+            }
+        }
+        return line + "}\n";
+    }
+
+    // What goes to standard output: a line or a JSON object for every file, or for a
+    // rehearsal without --json the command of every file that would run.
+    std::string output() const {
+        std::string out;
+        for (const FileReport& file : report_.files) {
+            if (options_.json)
+                out += jsonLine(file);
+            else if (!options_.dryRun)
+                out += plainLine(file);
+            else if (report_.ending == SendEnding::Ran && !file.argv.empty())
+                out += shellLine(file.argv) + "\n";
+        }
+        return out;
+    }
+
+private:
+    std::string utf8(std::string_view ansi) const {
+        return setup_.pages.ansiToUtf8(ansi).value_or(std::string(ansi));
+    }
+    // A path as text: decoded from the file system's code set where that is not UTF-8.
+    std::string pathText(const std::string& path) const {
+        if (isValidUtf8(path))
+            return path;
+        return convertCodePage(path, setup_.pages.fileSystemName(), "UTF-8").value_or(path);
+    }
+
+    const HatchOptions& options_;
+    const Setup& setup_;
+    const SendPlan& plan_;
+    const SendReport& report_;
+    bool quitting_;
+};
+
+// The last lines of a processor's output, indented, for a message.
+std::string outputForMessage(const std::string& tail) {
+    std::string_view text = tail;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.remove_suffix(1);
+    if (text.size() > kOutputInMessage) {
+        text = text.substr(text.size() - kOutputInMessage);
+        if (const std::size_t lineEnd = text.find('\n'); lineEnd != std::string_view::npos)
+            text.remove_prefix(lineEnd + 1);
+    }
+    std::string out;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        out += "    " + std::string(text.substr(0, end)) + "\n";
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
+    return out;
+}
+
+// Says on standard error what became of the files that did not simply go.
+void tellWhatHappened(const HatchOptions& options, const Setup& setup, const SendPlan& plan,
+                      const SendReport& report, const Results& results) {
+    const std::string echo = shown(setup, plan.echo);
+    if (report.ending == SendEnding::Refused) {
+        const SendRefusal& refusal = *report.refusal;
+        switch (refusal.kind) {
+        case SendRefusal::Kind::DescriptionNotInCodePage: {
+            say("the description cannot be written in the code page " + refusal.codePage +
+                (refusal.character.empty() ? std::string()
+                                           : ": it has no " + unicodeName(refusal.character)) +
+                "; nothing was sent");
+            break;
+        }
+        case SendRefusal::Kind::PathNotInCodePage:
+            say("the path " + refusal.path + " cannot be written in the code page " +
+                refusal.codePage + ", in which the processor is given it; nothing was sent");
+            break;
+        case SendRefusal::Kind::NotARegularFile:
+            say(refusal.path +
+                (refusal.error != 0 ? ": " + errorText(refusal.error)
+                                    : std::string(" is not a regular file")) +
+                "; nothing was sent");
+            break;
+        }
+    }
+    std::size_t held = 0;
+    for (const FileReport& file : report.files) {
+        if (file.earlier) {
+            std::string then;
+            if (heldBack(file, report))
+                ++held;
+            else if (file.outcome == FileOutcome::Skipped)
+                then = "; left out";
+            else if (report.ending == SendEnding::Ran)
+                then = options.dryRun ? "; it would go again" : "; it went again";
+            if (heldBack(file, report) || !then.empty()) {
+                std::string from;
+                if (file.earlier->path != file.path)
+                    from = " (from " + file.earlier->path + ")";
+                say(file.path + " went into " + echo + " on " + file.earlier->when + from + then);
+            }
+        }
+        if (file.ran && !file.run.succeeded()) {
+            std::string text = "dresk-hatch: " + file.path + ": " + results.reason(file) + "\n";
+            text += outputForMessage(file.run.outputTail);
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
+        if (file.deleteError != 0)
+            say(file.path + " was sent, but could not be deleted: " + errorText(file.deleteError));
+    }
+    if (held > 0)
+        say(std::string(options.dryRun ? "nothing would be sent: " : "nothing was sent: ") +
+            std::to_string(held) + " of the files went into " + echo +
+            " before; --again sends them anyway, --skip-sent sends the others");
+    if (report.journalError != 0)
+        say("the journal " + plan.journalPath +
+            " could not be written: " + errorText(report.journalError));
+}
+
+int send(const HatchOptions& options, const Setup& setup, SendControl& control) {
+    const std::optional<std::string> echo = chooseEcho(options, setup);
+    if (!echo)
+        return exitstatus::kUsage;
+
+    SendPlan plan;
+    plan.echo = *echo;
+    if (options.description) {
+        const std::optional<std::string> typed =
+            convertCodePage(*options.description, setup.terminalCodeSet, "UTF-8");
+        // Converted or not (a UTF-8 terminal), what goes on must be text.
+        if (!typed || !isValidUtf8(*typed)) {
+            say("the description is not text in the terminal's code set " + setup.terminalCodeSet +
+                "; nothing was sent");
+            return exitstatus::kUsage;
+        }
+        plan.typedDescription = *typed;
+    }
+    // Full paths, as the window gives them: for the journal, and for the processor, which
+    // runs in the same directory anyway. The names' own bytes stay as they are.
+    for (const std::string& file : options.files)
+        plan.files.push_back(absolutePath(file));
+    plan.deleteAfterSend = options.deleteAfterSend;
+    plan.ownDescriptions = options.ownDescriptions;
+    // The guard is always asked here: the options are its answer.
+    plan.guard = true;
+    plan.processorPath = setup.startup.values.processorPath;
+    plan.configPath = setup.startup.values.configPath;
+    plan.pages = setup.pages;
+    plan.workingDirectory = setup.currentDirectory;
+    plan.journalPath = setup.startup.journalPath();
+
+    FixedAnswer answer(options.earlierSends);
+    SendReport report;
+    {
+        TerminalProgress progress(STDERR_FILENO);
+        report = options.dryRun ? rehearseSend(plan, answer, progress, control)
+                                : performSend(plan, answer, progress, control);
+    }
+    const bool quitting = control.stoppingNow();
+    const Results results(options, setup, plan, report, quitting);
+    print(results.output());
+    std::fflush(stdout);
+    tellWhatHappened(options, setup, plan, report, results);
+
+    // A signal's status, which takes precedence, is the caller's to give.
+    switch (report.ending) {
+    case SendEnding::Refused:
+        return exitstatus::kUsage;
+    case SendEnding::Abandoned:
+        // Held back, or every file left out as asked.
+        for (const FileReport& file : report.files)
+            if (file.outcome == FileOutcome::NotRun)
+                return exitstatus::kHeldBack;
+        return exitstatus::kSent;
+    case SendEnding::Ran:
+        break;
+    }
+    return options.dryRun || report.allSent() ? exitstatus::kSent : exitstatus::kFailed;
+}
+
+} // namespace
+
+int runHatch(const HatchOptions& options, SendControl& control) {
+    const bool sending = options.mode == HatchOptions::Mode::Send;
+    const std::optional<Setup> setup = readSetup(options, sending);
+    if (!setup)
+        return exitstatus::kUsage;
+    return sending ? send(options, *setup, control) : listEchoes(options, *setup);
+}
+
+} // namespace dresk

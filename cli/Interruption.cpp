@@ -1,0 +1,41 @@
+#include "cli/Interruption.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace dresk {
+
+namespace {
+
+std::atomic<SendControl*> control_{nullptr};
+std::atomic<int> signal_{0};
+
+static_assert(std::atomic<SendControl*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void onSignal(int number) {
+    int none = 0;
+    signal_.compare_exchange_strong(none, number);
+    if (SendControl* control = control_.load())
+        control->stopNow();
+}
+
+} // namespace
+
+void Interruption::install(SendControl& control) {
+    control_.store(&control);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    // Reads and writes go on where the signal found them; the runner's poll comes back with
+    // EINTR and looks at the control at once.
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+int Interruption::signal() {
+    return signal_.load();
+}
+
+} // namespace dresk
