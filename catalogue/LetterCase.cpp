@@ -1,5 +1,6 @@
 #include "catalogue/LetterCase.h"
 
+#include "base/Utf8.h"
 #include "hatch/CodePages.h"
 
 #include <clocale>
@@ -10,6 +11,23 @@
 namespace dresk {
 
 namespace {
+
+// The one character that the UTF-8 bytes text hold; nothing for more or fewer, or for bytes
+// that are no valid UTF-8.
+std::optional<char32_t> soleCharacter(std::string_view text) {
+    if (text.empty())
+        return std::nullopt;
+    const std::size_t length = utf8SequenceLength(text, 0);
+    if (length == 0 || length != text.size())
+        return std::nullopt;
+    return utf8CodePoint(text, 0, length);
+}
+
+std::string utf8Of(char32_t c) {
+    std::string out;
+    appendUtf8(out, c);
+    return out;
+}
 
 constexpr char32_t kCapitalIWithDot = 0x130;
 constexpr char32_t kSmallDotlessI = 0x131;
@@ -29,40 +47,6 @@ locale_t unicodeCase() {
 
 bool isCherokee(char32_t c) {
     return (c >= 0x13A0 && c <= 0x13FF) || (c >= 0xAB70 && c <= 0xABBF);
-}
-
-// The one character that the UTF-8 bytes text hold; nothing for more or fewer.
-std::optional<char32_t> soleCharacter(std::string_view text) {
-    if (text.empty())
-        return std::nullopt;
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (text.size() != length)
-        return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    return c;
-}
-
-std::string utf8Of(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
 }
 
 } // namespace

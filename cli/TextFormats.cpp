@@ -1,6 +1,7 @@
 #include "cli/TextFormats.h"
 
 #include "base/Utf8.h"
+#include "journal/JournalEntry.h"
 
 #include <cstdint>
 
@@ -94,25 +95,7 @@ std::string base64(std::string_view bytes) {
 
 std::string lineField(std::string_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
+    appendJournalField(out, text);
     return out;
 }
 

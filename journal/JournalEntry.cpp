@@ -13,7 +13,9 @@ constexpr std::string_view kDeleted = "yes";
 constexpr std::string_view kKept = "no";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void appendEscaped(std::string& out, std::string_view text) {
+} // namespace
+
+void appendJournalField(std::string& out, std::string_view text) {
     for (const char ch : text) {
         switch (ch) {
         case '\t':
@@ -33,6 +35,8 @@ void appendEscaped(std::string& out, std::string_view text) {
         }
     }
 }
+
+namespace {
 
 // Appends field unescaped to out; false for a backslash that starts no known escape.
 bool appendUnescaped(std::string& out, std::string_view field) {
@@ -149,15 +153,15 @@ std::string formatLine(const JournalEntry& entry) {
                  entry.path.size() + entry.description.size());
     line += kJournalTag;
     line += '\t';
-    appendEscaped(line, entry.when);
+    appendJournalField(line, entry.when);
     line += '\t';
     line += outcomeKeyword(entry.outcome);
     line += '\t';
-    appendEscaped(line, entry.reason);
+    appendJournalField(line, entry.reason);
     line += '\t';
-    appendEscaped(line, entry.echo);
+    appendJournalField(line, entry.echo);
     line += '\t';
-    appendEscaped(line, entry.path);
+    appendJournalField(line, entry.path);
     line += '\t';
     line += std::to_string(entry.size);
     line += '\t';
@@ -166,7 +170,7 @@ std::string formatLine(const JournalEntry& entry) {
     line += '\t';
     line += entry.deleted ? kDeleted : kKept;
     line += '\t';
-    appendEscaped(line, entry.description);
+    appendJournalField(line, entry.description);
     line += '\t';
     line += kJournalEnd;
     line += '\n';

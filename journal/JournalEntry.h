@@ -55,6 +55,10 @@ std::string journalTime(std::time_t t);
 // Whether text has the shape journalTime gives (digits where digits go).
 bool isJournalTime(std::string_view text);
 
+// text as a field of a line: a tab, carriage return, line feed or backslash as \t, \r, \n or
+// \\, every other byte as it is.
+void appendJournalField(std::string& out, std::string_view text);
+
 // The line for entry, its line feed included. A tab, carriage return, line feed or backslash
 // inside a text is written as \t, \r, \n or \\, so that a line is always one record.
 std::string formatLine(const JournalEntry& entry);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Utf8.h"
+
 // A strict reader of one JSON object per line, enough for what dresk-hatch --json writes:
 // strings, numbers, true, false, null and arrays as values. Anything else throws.
 
@@ -137,7 +139,7 @@ private:
                     at_ += 2;
                     c32 = 0x10000 + ((c32 - 0xD800) << 10) + (hex4() - 0xDC00);
                 }
-                appendUtf8(out, c32);
+                dresk::appendUtf8(out, static_cast<char32_t>(c32));
                 break;
             }
             default:
@@ -163,24 +165,6 @@ private:
                 fail("not a hex digit");
         }
         return v;
-    }
-
-    static void appendUtf8(std::string& out, std::uint32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
     }
 
     bool literal(std::string_view word) {

@@ -1,6 +1,7 @@
 #include "ui/journal/JournalModel.h"
 
 #include "base/Ascii.h"
+#include "base/Utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -36,24 +37,6 @@ void appendAsciiFolded(std::string& out, std::string_view bytes) {
     out.append(bytes);
     for (std::size_t i = at; i < out.size(); ++i)
         out[i] = asciiLower(out[i]);
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
