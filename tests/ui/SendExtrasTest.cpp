@@ -3,6 +3,7 @@
 #include "ui/SendFixture.h"
 
 #include "describe/ArchiveMaker.h"
+#include "journal/JournalEntry.h"
 #include "journal/SendHistory.h"
 #include "settings/SettingsFile.h"
 #include "support/CaseName.h"
@@ -142,6 +143,34 @@ TEST_F(SendExtras, TheSameFileIntoTheSameEchoAsksFirst) {
     choose({"a.zip"}, "SU.FILES", "");
     EXPECT_EQ(pressAnswering("—"), "");
     EXPECT_EQ(runs(), 5u);
+}
+
+TEST_F(SendExtras, ARunWithoutAnOutcomeIsAskedAboutAsUnknown) {
+    prepare();
+    choose({"b.zip"}, "SU.FILES", "");
+    press();
+    const SendHistory before = journal();
+    ASSERT_FALSE(before.empty());
+    const std::string bSent(before.newest(0).when);
+    // a.zip's run into SU.FILES began, and dresk was killed before its outcome was written.
+    JournalEntry started;
+    started.when = "2024-05-01 10:00:00";
+    started.outcome = Outcome::Started;
+    started.echo = "SU.FILES";
+    started.path = out("a.zip");
+    started.size = 5;         // "a.zip"
+    started.crc = 0x9FC13DB9; // zlib.crc32(b"a.zip")
+    writeFile(start.file("dresk.log"), readFile(start.file("dresk.log")) + formatLine(started));
+
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    const QString question = pressAnswering("Отменить отправку");
+    EXPECT_EQ(question.toStdString(),
+              "Эти файлы уже отправлялись в файлэху SU.FILES:\n\n"
+              "a.zip — отправка в эту файлэху начата 2024-05-01 10:00:00, итог неизвестен (файл "
+              "мог быть отправлен)\n"
+              "b.zip — отправлен " +
+                  bSent + "\n\nОтправить их ещё раз?");
+    EXPECT_EQ(runs(), 1u);
 }
 
 TEST_F(SendExtras, SkippingSendsOnlyTheOthersAndCancellingSendsNothing) {
