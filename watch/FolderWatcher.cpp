@@ -388,7 +388,7 @@ void FolderWatcher::reload() {
     std::optional<WatchSetup> setup = reloader_();
     if (!setup) {
         log_.event(WatchLog::Event::Problem, {}, {},
-                   "the rules were not read again; the watcher keeps those it had");
+                   "the rules were not read again; the watcher keeps the rules it had");
         return;
     }
     std::vector<Folder> folders;

@@ -10,8 +10,10 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace dresk {
 
@@ -78,6 +80,7 @@ std::optional<std::string> unreadableFolder(const std::string& directory) {
 WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profileDirectory,
                               const EchoLookup& echoes, const CodePages& pages) {
     WatchRulesRead read;
+    std::vector<std::pair<std::string, std::string>> folders; // of every rule, by name
     for (const std::string& section : iniSections(iniText)) {
         if (section.size() < kWatchSectionPrefix.size() ||
             !equalsIgnoringAsciiCase(
@@ -103,14 +106,19 @@ WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profi
         if (dir.empty()) {
             reader.refuse("dir", "the folder to watch is missing");
         } else {
-            rule.directory = dir.front() == '/' ? dir : joinPath(profileDirectory, dir);
+            // Spelt one way, so that one folder named twice is seen for what it is.
+            rule.directory =
+                std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
+                    .lexically_normal()
+                    .string();
             while (rule.directory.size() > 1 && rule.directory.back() == '/')
                 rule.directory.pop_back();
             if (const auto why = unreadableFolder(rule.directory))
                 reader.refuse("dir", "the folder " + rule.directory + " cannot be read: " + *why);
-            for (const WatchRule& other : read.rules)
-                if (other.directory == rule.directory)
-                    reader.refuse("dir", "[watch." + other.name + "] watches this folder already");
+            for (const auto& [other, directory] : folders)
+                if (directory == rule.directory)
+                    reader.refuse("dir", "[watch." + other + "] watches this folder already");
+            folders.emplace_back(rule.name, rule.directory);
         }
 
         rule.mask = reader.value("mask").value_or("*");

@@ -68,10 +68,15 @@ TEST_F(SendExtras, EveryRunLeavesItsLineInTheJournal) {
     choose({"c.zip"}, "FIDO.DOCS", "");
     press();
 
+    // Each run's started line goes before it; the outcomes follow once the send's runs are over.
     const SendHistory lines = journal();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines.foreignLines() + lines.corruptLines(), 0u);
-    const JournalRecord a = lines[0];
+    for (const std::size_t i : {0u, 1u, 4u})
+        EXPECT_EQ(lines[i].outcome, Outcome::Started) << i;
+    EXPECT_EQ(lines[0].path, out("a.zip"));
+    EXPECT_EQ(lines[4].path, out("c.zip"));
+    const JournalRecord a = lines[2];
     EXPECT_EQ(a.outcome, Outcome::Sent);
     EXPECT_EQ(a.echo, "SU.FILES");
     EXPECT_EQ(a.path, out("a.zip"));
@@ -79,8 +84,8 @@ TEST_F(SendExtras, EveryRunLeavesItsLineInTheJournal) {
     EXPECT_EQ(a.crc, 0x9FC13DB9u); // zlib.crc32(b"a.zip")
     EXPECT_TRUE(a.deleted);
     EXPECT_EQ(a.description, "two\tfiles");
-    EXPECT_EQ(lines[1].path, out("b.zip"));
-    const JournalRecord c = lines[2];
+    EXPECT_EQ(lines[3].path, out("b.zip"));
+    const JournalRecord c = lines[5];
     EXPECT_EQ(c.outcome, Outcome::Failed);
     EXPECT_EQ(c.reason, "exit status 3");
     EXPECT_FALSE(c.deleted);
