@@ -14,6 +14,7 @@ enum LongOnly : int {
     kDryRun,
     kJson,
     kListEchoes,
+    kWatch,
     kVersion,
 };
 
@@ -28,6 +29,7 @@ const option kLongOptions[] = {
     {"dry-run", no_argument, nullptr, kDryRun},
     {"json", no_argument, nullptr, kJson},
     {"list-echoes", no_argument, nullptr, kListEchoes},
+    {"watch", no_argument, nullptr, kWatch},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -54,6 +56,7 @@ ParsedOptions parseOptions(int argc, char* argv[]) {
     bool again = false;
     bool skipSent = false;
     bool listEchoes = false;
+    bool watch = false;
     bool help = false;
     bool version = false;
     // The options that only a send takes, for the message when they come with --list-echoes.
@@ -108,6 +111,9 @@ ParsedOptions parseOptions(int argc, char* argv[]) {
         case kListEchoes:
             listEchoes = true;
             break;
+        case kWatch:
+            watch = true;
+            break;
         case 'h':
             help = true;
             break;
@@ -135,6 +141,18 @@ ParsedOptions parseOptions(int argc, char* argv[]) {
         o.mode = HatchOptions::Mode::Version;
         return ParsedOptions{o, {}};
     }
+    if (watch && listEchoes)
+        return fail("--watch does not go with --list-echoes");
+    if (watch) {
+        // The rules in dresk.ini say what goes where.
+        if (!sendOption.empty())
+            return fail("--watch does not go with " + sendOption +
+                        "; the rules in dresk.ini say what to send");
+        if (!operands.empty())
+            return fail("--watch takes no FILE; the rules in dresk.ini name the folders");
+        o.mode = HatchOptions::Mode::Watch;
+        return ParsedOptions{o, {}};
+    }
     if (listEchoes) {
         if (!sendOption.empty())
             return fail("--list-echoes does not go with " + sendOption);
@@ -159,6 +177,7 @@ std::string usageText() {
     return "Usage: dresk-hatch [-C DIR] -e ECHO [-d TEXT] [--own-description] [--delete]\n"
            "                   [--again | --skip-sent] [--dry-run] [--json] FILE...\n"
            "       dresk-hatch [-C DIR] --list-echoes [TEXT]\n"
+           "       dresk-hatch [-C DIR] --watch\n"
            "\n"
            "Hatches each FILE into the file echo ECHO by running the processor once per file,\n"
            "with the profile, journal and guard of dresk.\n"
@@ -176,6 +195,9 @@ std::string usageText() {
            "      --dry-run           print each run's command, quoted for sh; run nothing\n"
            "      --json              one JSON object per file instead of a line\n"
            "      --list-echoes       print the echoes whose names hold TEXT, one a line\n"
+           "      --watch             hatch what arrives in the folders of the [watch.NAME]\n"
+           "                          sections of dresk.ini, until SIGTERM; SIGHUP reads them\n"
+           "                          again\n"
            "  -h, --help              print this help\n"
            "      --version           print the version\n"
            "\n"

@@ -10,7 +10,7 @@ namespace dresk {
 
 // What dresk-hatch was asked to do, as its command line says. Texts are the bytes given.
 struct HatchOptions {
-    enum class Mode { Send, ListEchoes, Help, Version };
+    enum class Mode { Send, ListEchoes, Watch, Help, Version };
     Mode mode = Mode::Send;
 
     // -C: the profile directory, which holds dresk.ini and the journal; empty: the current one.

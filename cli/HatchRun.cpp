@@ -2,6 +2,7 @@
 
 #include "base/Paths.h"
 #include "catalogue/EchoLookup.h"
+#include "cli/HatchSetup.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TextFormats.h"
 #include "hatch/CodePages.h"
@@ -26,100 +27,8 @@ namespace {
 constexpr std::size_t kOutputInMessage = 400;
 constexpr std::size_t kSuggestions = 5;
 
-void say(const std::string& text) {
-    const std::string line = "dresk-hatch: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 void print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-}
-
-std::string errorText(int error) {
-    return std::strerror(error);
-}
-
-// Everything a command needs of the profile and the configuration.
-struct Setup {
-    std::string currentDirectory;
-    StartupSettings startup;
-    std::string terminalCodeSet; // of what was typed, and of what is shown
-    CodePages pages = CodePages::create({}, {});
-    std::shared_ptr<const EchoList> echoes;
-};
-
-// Reads dresk.ini and the echo list, or says what is missing; nothing then.
-std::optional<Setup> readSetup(const HatchOptions& options, bool needProcessor) {
-    Setup setup;
-    setup.currentDirectory = currentDirectory();
-    if (setup.currentDirectory.empty()) {
-        say("cannot tell the current directory: " + errorText(errno));
-        return std::nullopt;
-    }
-    setup.terminalCodeSet = CodePages::localeCodeSet();
-    const std::string profile = options.profileDirectory.empty()
-                                    ? setup.currentDirectory
-                                    : absolutePath(options.profileDirectory);
-    const std::string ini = settingsPathIn(profile);
-    const SettingsRead read = readSettings(ini);
-    if (read.missing) {
-        say("there is no dresk.ini in " + profile +
-            " (run dresk-hatch in the profile directory, or name it with -C DIR)");
-        return std::nullopt;
-    }
-    if (read.failed) {
-        say("cannot read " + ini + ": " + errorText(read.error));
-        return std::nullopt;
-    }
-    setup.startup = StartupSettings{profile, read.settings};
-    const Settings& values = setup.startup.values;
-    bool complete = true;
-    if (values.configPath.empty()) {
-        say(ini + " names no Olvane configuration: [path] config= is missing");
-        complete = false;
-    }
-    if (needProcessor && values.processorPath.empty()) {
-        say(ini + " names no processor: [path] kelto= is missing");
-        complete = false;
-    }
-    if (!complete)
-        return std::nullopt;
-
-    std::vector<std::string> problems;
-    setup.pages =
-        CodePages::create(values.ansiCodePage, values.oemCodePage, values.dizCodePage, &problems);
-    for (const std::string& problem : problems)
-        say(ini + ": the code page " + problem + " is unknown; the locale's code set " +
-            setup.pages.fileSystemName() + " is used in its place");
-
-    // Relative paths of the configuration are taken from where the command runs, where the
-    // processor runs too.
-    setup.echoes =
-        std::make_shared<const EchoList>(EchoList::load(values.configPath, setup.currentDirectory));
-    const std::string main = values.configPath.front() == '/'
-                                 ? values.configPath
-                                 : joinPath(setup.currentDirectory, values.configPath);
-    for (const LoadProblem& problem : setup.echoes->problems()) {
-        if (problem.path == main) {
-            say("cannot read the Olvane configuration " + main + ": " + errorText(problem.error));
-            return std::nullopt;
-        }
-        say("cannot read " + problem.path + ", which the configuration includes: " +
-            errorText(problem.error) + "; its echoes are left out");
-    }
-    return setup;
-}
-
-// An echo name (bytes of the "ANSI" code page) as the terminal shows it.
-std::string shown(const Setup& setup, std::string_view ansi) {
-    return convertCodePage(ansi, setup.pages.ansiName(), setup.terminalCodeSet)
-        .value_or(std::string(ansi));
-}
-
-// A text typed on the terminal in the "ANSI" code page of the echo names; nothing when it
-// has a character that code page lacks (no echo can then be named so).
-std::optional<std::string> typedAsAnsi(const Setup& setup, const std::string& typed) {
-    return convertCodePage(typed, setup.terminalCodeSet, setup.pages.ansiName());
 }
 
 int listEchoes(const HatchOptions& options, const Setup& setup) {
@@ -186,6 +95,14 @@ std::string unicodeName(std::string_view utf8) {
     return "\"" + std::string(utf8) + "\" (" + code + ")";
 }
 
+// What the journal holds of a file's earlier send, for a reason.
+std::string earlierReason(const EarlierFile& earlier) {
+    if (earlier.unknown)
+        return "a run of it into this echo started on " + earlier.when +
+               " has no outcome in the journal; it may have been sent";
+    return "sent into this echo before, on " + earlier.when;
+}
+
 // Whether file went into the echo before and so kept the whole send from running.
 bool heldBack(const FileReport& file, const SendReport& report) {
     return file.earlier && file.outcome == FileOutcome::NotRun &&
@@ -230,12 +147,12 @@ public:
         case FileOutcome::Refused:
             return refusalReason(*report_.refusal);
         case FileOutcome::Skipped:
-            return "sent into this echo before, on " + file.earlier->when;
+            return earlierReason(*file.earlier);
         case FileOutcome::NotRun:
             if (report_.ending == SendEnding::Ran) // a rehearsal's file that would run
                 return {};
             if (heldBack(file, report_))
-                return "sent into this echo before, on " + file.earlier->when;
+                return earlierReason(*file.earlier);
             if (report_.ending == SendEnding::Refused)
                 return "not sent: the send was refused";
             if (report_.ending == SendEnding::Abandoned)
@@ -272,8 +189,11 @@ public:
         line += ",\"description\":" + jsonString(utf8(file.description));
         line += ",\"reason\":" + jsonString(reason(file));
         line += std::string(",\"deleted\":") + (file.deleted ? "true" : "false");
-        if (file.earlier)
+        if (file.earlier) {
             line += ",\"earlier\":" + jsonString(file.earlier->when);
+            if (file.earlier->unknown)
+                line += ",\"earlier_unknown\":true";
+        }
         if (file.ran && !file.run.succeeded())
             line += ",\"output\":" + jsonString(file.run.outputTail);
         if (options_.dryRun && !file.argv.empty()) {
@@ -391,7 +311,15 @@ void tellWhatHappened(const HatchOptions& options, const Setup& setup, const Sen
                 std::string from;
                 if (file.earlier->path != file.path)
                     from = " (from " + file.earlier->path + ")";
-                say(file.path + " went into " + echo + " on " + file.earlier->when + from + then);
+                if (file.earlier->unknown)
+                    say("a run of " + file.path + " into " + echo + " started on " +
+                        file.earlier->when + from +
+                        " and the journal has no outcome of it (dresk was stopped during "
+                        "it); it may have been sent" +
+                        then);
+                else
+                    say(file.path + " went into " + echo + " on " + file.earlier->when + from +
+                        then);
             }
         }
         if (file.ran && !file.run.succeeded()) {
@@ -416,7 +344,7 @@ int send(const HatchOptions& options, const Setup& setup, SendControl& control) 
     if (!echo)
         return exitstatus::kUsage;
 
-    SendPlan plan;
+    SendPlan plan = basePlan(setup);
     plan.echo = *echo;
     if (options.description) {
         const std::optional<std::string> typed =
@@ -437,11 +365,6 @@ int send(const HatchOptions& options, const Setup& setup, SendControl& control) 
     plan.ownDescriptions = options.ownDescriptions;
     // The guard is always asked here: the options are its answer.
     plan.guard = true;
-    plan.processorPath = setup.startup.values.processorPath;
-    plan.configPath = setup.startup.values.configPath;
-    plan.pages = setup.pages;
-    plan.workingDirectory = setup.currentDirectory;
-    plan.journalPath = setup.startup.journalPath();
 
     FixedAnswer answer(options.earlierSends);
     SendReport report;

@@ -3,6 +3,7 @@
 #include "cli/HatchOptions.h"
 #include "cli/HatchRun.h"
 #include "cli/Interruption.h"
+#include "cli/WatchRun.h"
 #include "dresk_version.h"
 
 #include <clocale>
@@ -32,6 +33,9 @@ int main(int argc, char* argv[]) {
                    "<https://gnu.org/licenses/gpl.html>.\n",
                    stdout);
         return exitstatus::kSent;
+    case HatchOptions::Mode::Watch:
+        // Signals there stop the watcher, or have it read its rules again.
+        return runWatch(options);
     case HatchOptions::Mode::Send:
     case HatchOptions::Mode::ListEchoes:
         break;

@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/Paths.h"
+#include "journal/RunPairing.h"
 
 #include <unordered_map>
 
@@ -47,12 +48,20 @@ std::vector<EarlierSend> findEarlierSends(const SendHistory& history, std::strin
     // For each target, the entry (counted from the newest) of its latest send.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> latest(targets.size(), kNone);
+    // Every entry of a run has the file key of that run, so pairing only the entries of the
+    // files still wanted pairs every started line that matters here.
+    RunPairing pairing;
     for (std::size_t i = 0; i < history.size() && !wanted.empty(); ++i) {
         const JournalRecord record = history.newest(i);
-        if (record.outcome != Outcome::Sent || !equalsIgnoringAsciiCase(record.echo, echo))
+        if (record.outcome == Outcome::Refused || !equalsIgnoringAsciiCase(record.echo, echo))
             continue;
         const auto [first, last] =
             wanted.equal_range(FileKey{fileNameOf(record.path), record.size, record.crc});
+        if (first == last)
+            continue;
+        const bool unknown = pairing.unresolved(record);
+        if (record.outcome != Outcome::Sent && !unknown)
+            continue;
         for (auto it = first; it != last; ++it)
             latest[it->second] = i;
         // Older sends of the same file do not matter.
@@ -63,7 +72,8 @@ std::vector<EarlierSend> findEarlierSends(const SendHistory& history, std::strin
     for (std::size_t t = 0; t < targets.size(); ++t) {
         if (latest[t] != kNone) {
             const JournalRecord record = history.newest(latest[t]);
-            result.push_back({t, std::string(record.when), std::string(record.path)});
+            result.push_back({t, std::string(record.when), std::string(record.path),
+                              record.outcome == Outcome::Started});
         }
     }
     return result;

@@ -7,8 +7,8 @@ namespace dresk {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kOutcomeKeywords = {"sent", "failed", "cancelled",
-                                                              "stopped", "refused"};
+constexpr std::array<std::string_view, 6> kOutcomeKeywords = {"sent",    "failed",  "cancelled",
+                                                              "stopped", "refused", "started"};
 constexpr std::string_view kDeleted = "yes";
 constexpr std::string_view kKept = "no";
 constexpr char kHexDigits[] = "0123456789ABCDEF";

@@ -17,6 +17,12 @@ enum class Outcome : std::uint8_t {
     Cancelled, // "cancelled": the user cancelled the send and its run was stopped
     Stopped,   // "stopped": the program was quitting and stopped the run
     Refused,   // "refused": the file was refused before any run
+    // "started": written just before a run, and made durable before the processor starts.
+    // The run's outcome line follows once the send is over; a start that no outcome line
+    // answers means dresk was killed, or the machine lost power, while the run was under way,
+    // and nobody can tell whether the file went (see journal/RunPairing.h). Appended last, so
+    // that the older keywords keep their values.
+    Started,
 };
 
 std::string_view outcomeKeyword(Outcome outcome);

@@ -152,7 +152,7 @@ int JournalWriter::append(const JournalEntry& entry) noexcept {
 int JournalWriter::sync() noexcept {
     if (!fd_.valid())
         return EBADF;
-    return ::fsync(fd_.get()) == 0 ? 0 : errno;
+    return ::fdatasync(fd_.get()) == 0 ? 0 : errno;
 }
 
 } // namespace dresk

@@ -39,7 +39,9 @@ public:
     // before the next line, so that only the broken line is lost.
     int append(const JournalEntry& entry) noexcept;
 
-    // Flushes what was written to the disk (fsync); called when a send ends. 0 or an errno.
+    // Flushes what was written to the disk (fdatasync: the lines and the file's length, which
+    // is all a reader needs); called before each run, so that its started line outlives a
+    // crash. 0 or an errno.
     int sync() noexcept;
 
 private:

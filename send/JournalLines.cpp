@@ -28,6 +28,9 @@ std::string runReason(const FileReport& file, bool quitting) {
     const RunResult& run = file.run;
     if (file.outcome == FileOutcome::Sent || file.outcome == FileOutcome::Refused)
         return {};
+    if (!file.ran && file.outcome == FileOutcome::Failed && file.journalError != 0)
+        return std::string("not started: the journal cannot be written: ") +
+               std::strerror(file.journalError);
     if (!file.ran)
         return "not started: the send was cancelled";
     if (run.stoppedByUser)
@@ -51,6 +54,17 @@ JournalEntry journalEntryFor(const FileReport& file, const std::string& echo, bo
     entry.size = file.size;
     entry.crc = file.crc;
     entry.deleted = file.deleted;
+    entry.description = file.description;
+    return entry;
+}
+
+JournalEntry startedEntryFor(const FileReport& file, const std::string& echo) {
+    JournalEntry entry;
+    entry.outcome = Outcome::Started;
+    entry.echo = echo;
+    entry.path = file.path;
+    entry.size = file.size;
+    entry.crc = file.crc;
     entry.description = file.description;
     return entry;
 }

@@ -13,6 +13,9 @@ namespace dresk {
 // quitting: the program was ending, so a run stopped by us counts as stopped rather than cancelled.
 JournalEntry journalEntryFor(const FileReport& file, const std::string& echo, bool quitting);
 
+// The started line written just before a file's run.
+JournalEntry startedEntryFor(const FileReport& file, const std::string& echo);
+
 // The reason written for a file refused before any run.
 std::string refusalReason(const SendRefusal& refusal);
 

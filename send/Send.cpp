@@ -16,28 +16,38 @@ namespace dresk {
 
 namespace {
 
+// The send's lines. Only started lines are synced, each before its run: a started line lost
+// with the power could let a file go twice. An outcome line lost so leaves its run's start
+// unanswered, which the guard takes for a send that may have gone: the safe side, so the
+// lines after the runs are left to the system to write back.
 class Journal {
 public:
     explicit Journal(const std::string& path, int& error) : error_(error) {
-        note(writer_.open(path));
+        openError_ = writer_.open(path);
+        note(openError_);
     }
-    void write(const JournalEntry& entry) {
-        if (writer_.isOpen())
-            note(writer_.append(entry));
+    // 0, or the errno of what failed.
+    int write(const JournalEntry& entry) {
+        if (!writer_.isOpen())
+            return openError_;
+        return note(writer_.append(entry));
     }
-    ~Journal() {
-        if (writer_.isOpen())
-            note(writer_.sync());
+    int writeDurably(const JournalEntry& entry) {
+        if (const int error = write(entry))
+            return error;
+        return note(writer_.sync());
     }
     Journal(const Journal&) = delete;
     Journal& operator=(const Journal&) = delete;
 
 private:
-    void note(int error) {
+    int note(int error) {
         if (error != 0 && error_ == 0)
             error_ = error;
+        return error;
     }
     JournalWriter writer_;
+    int openError_ = 0;
     int& error_;
 };
 
@@ -78,17 +88,26 @@ bool checkFiles(const SendPlan& plan, const std::string& typed, SendReport& repo
 // nothing it should.
 std::vector<EarlierFile> findEarlier(const SendPlan& plan, SendReport& report,
                                      const SendControl& control) {
-    const SendHistory history = SendHistory::read(plan.journalPath, control.cancelFlag());
     std::vector<GuardTarget> targets;
     targets.reserve(report.files.size());
     for (const FileReport& file : report.files)
         targets.push_back({file.path, file.size, file.crc});
+    std::vector<EarlierSend> found;
+    if (plan.journalIndex != nullptr) {
+        // A journal that cannot be read now is looked at again at the next send; what the
+        // index read before still counts.
+        plan.journalIndex->refresh(control.cancelFlag());
+        found = plan.journalIndex->findEarlierSends(plan.echo, targets);
+    } else {
+        const SendHistory history = SendHistory::read(plan.journalPath, control.cancelFlag());
+        found = findEarlierSends(history, plan.echo, targets);
+    }
     std::vector<EarlierFile> earlier;
-    for (const EarlierSend& send : findEarlierSends(history, plan.echo, targets)) {
+    for (const EarlierSend& send : found) {
         FileReport& file = report.files[send.target];
         if (!file.sumRead)
             continue;
-        file.earlier = EarlierFile{send.target, send.when, send.path};
+        file.earlier = EarlierFile{send.target, send.when, send.path, send.unknown};
         earlier.push_back(*file.earlier);
     }
     return earlier;
@@ -216,6 +235,14 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
             continue;
         }
         observer.starting(position++, count, file.path);
+        // Written, and on the disk, before the processor can do anything: should dresk be
+        // killed or the power fail during the run, the journal still says it began.
+        file.journalError = journal.writeDurably(startedEntryFor(file, plan.echo));
+        if (file.journalError != 0 && plan.requireJournal) {
+            file.outcome = FileOutcome::Failed;
+            observer.finished(position - 1, file);
+            continue;
+        }
         file.ran = true;
         file.run = runProcess(file.argv, plan.workingDirectory, control);
         if (file.run.succeeded())

@@ -4,6 +4,7 @@
 #include "describe/IsolatedArchiveScan.h"
 #include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
+#include "journal/JournalIndex.h"
 
 #include <string>
 #include <vector>
@@ -36,8 +37,18 @@ struct SendPlan {
     // Where the processor runs: the directory shown in the window, or the one a command was
     // started in.
     std::string workingDirectory;
-    // The journal (dresk.log); every outcome gets its line there.
+    // The journal (dresk.log); every outcome gets its line there, and every run a started
+    // line before it.
     std::string journalPath;
+    // Where the guard looks for earlier sends: without an index, the journal read whole for
+    // this send; with one, the index brought up to date, for a front end that sends file after
+    // file for hours. The index is the caller's and used by this send's thread only.
+    JournalIndex* journalIndex = nullptr;
+    // A run starts only once its started line is written and synced. Off, a journal that
+    // cannot be written never stops a send (the window, a command typed by hand); on, for
+    // what runs unattended: a run the journal does not know of could be sent again after a
+    // crash.
+    bool requireJournal = false;
     // What reads archives for the files' own descriptions: the running program's helper.
     ArchiveHelper archiveHelper{findArchiveHelper()};
 

@@ -22,11 +22,14 @@ enum class FileOutcome {
     NotRun,    // nothing ran: the send was refused or abandoned before its first run
 };
 
-// A file that went into the same echo before.
+// A file that went into the same echo before, or may have.
 struct EarlierFile {
     std::size_t index = 0; // of the file in the plan
     std::string when;      // the time of the latest such send, as the journal has it
     std::string path;      // the path it was sent from then
+    // The latest was a run whose fate is unknown: its started line has no outcome line, as
+    // when dresk was killed or the machine lost power during it. when is its start.
+    bool unknown = false;
 };
 
 struct FileReport {
@@ -48,6 +51,9 @@ struct FileReport {
     FileOutcome outcome = FileOutcome::NotRun;
     bool ran = false;
     RunResult run;
+    // errno of the started line that could not be written or synced before the run; with
+    // SendPlan::requireJournal the run then did not start, and the file failed.
+    int journalError = 0;
     bool deleted = false;
     int deleteError = 0; // errno of a deletion that failed
 };

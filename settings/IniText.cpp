@@ -173,6 +173,46 @@ std::optional<std::string> iniValue(std::string_view text, std::string_view sect
     return std::string(unquote(entryOf(text.substr(line.begin, line.length))->value));
 }
 
+namespace {
+
+bool listedIgnoringCase(const std::vector<std::string>& names, std::string_view name) {
+    for (const std::string& listed : names)
+        if (equalsIgnoringAsciiCase(listed, name))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<std::string> iniSections(std::string_view text) {
+    std::vector<std::string> names;
+    for (const Line& line : splitLines(text, text.starts_with(kBom) ? kBom.size() : 0))
+        if (auto name = sectionName(text.substr(line.begin, line.length));
+            name && !listedIgnoringCase(names, *name))
+            names.emplace_back(*name);
+    return names;
+}
+
+std::vector<std::string> iniKeys(std::string_view text, std::string_view section) {
+    std::vector<std::string> keys;
+    bool inSection = false;
+    bool seen = false;
+    for (const Line& line : splitLines(text, text.starts_with(kBom) ? kBom.size() : 0)) {
+        const std::string_view content = text.substr(line.begin, line.length);
+        if (auto name = sectionName(content)) {
+            if (inSection)
+                break; // only the first section of that name counts
+            inSection = !seen && equalsIgnoringAsciiCase(*name, section);
+            seen = seen || inSection;
+            continue;
+        }
+        if (inSection)
+            if (auto entry = entryOf(content); entry && !listedIgnoringCase(keys, entry->key))
+                keys.emplace_back(entry->key);
+    }
+    return keys;
+}
+
 std::optional<std::string> withIniValue(std::string_view text, std::string_view section,
                                         std::string_view key, std::string_view value) {
     if (!storable(section, key, value))

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dresk {
 
@@ -17,6 +18,15 @@ namespace dresk {
 // The value of key in section, or nothing when the section or the key is missing.
 std::optional<std::string> iniValue(std::string_view text, std::string_view section,
                                     std::string_view key);
+
+// The names of the sections, as the text spells them, in their order; a name that comes
+// again (without regard to case) is listed once, at its first place, as only that section
+// counts.
+std::vector<std::string> iniSections(std::string_view text);
+
+// The keys of the first section of that name, as the text spells them, in their order; a key
+// that comes again is listed once.
+std::vector<std::string> iniKeys(std::string_view text, std::string_view section);
 
 // The text with key in section set to value, every other byte as it was: an existing entry
 // keeps the key as the text spells it, a new entry goes after the last line of its

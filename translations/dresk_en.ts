@@ -390,6 +390,10 @@
         <source>Описание</source>
         <translation>Description</translation>
     </message>
+    <message>
+        <source>неизвестно: kelto был запущен, итог не записан (файл мог быть отправлен)</source>
+        <translation>unknown: kelto was started, no result was recorded (the file may have been sent)</translation>
+    </message>
 </context>
 <context>
     <name>dresk::JournalWindow</name>
@@ -541,6 +545,10 @@ Send them again?</translation>
     <message>
         <source>%1 — не обычный файл. Ничего не отправлено.</source>
         <translation>%1 is not a regular file. Nothing was sent.</translation>
+    </message>
+    <message>
+        <source>%1 — отправка в эту файлэху начата %2, итог неизвестен (файл мог быть отправлен)</source>
+        <translation>%1 — a send into this echo began %2, its result is unknown (the file may have been sent)</translation>
     </message>
 </context>
 <context>

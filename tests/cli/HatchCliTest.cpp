@@ -54,10 +54,14 @@ std::uint32_t crcOf(const std::string& bytes) {
     return ~crc;
 }
 
-std::vector<JournalEntry> journalAt(const std::string& path) {
+// The lines of the journal at path without their times: those that say what became of each
+// file, and with withStarted the started line of each run before it too.
+std::vector<JournalEntry> journalAt(const std::string& path, bool withStarted = false) {
     const SendHistory history = SendHistory::read(path);
     std::vector<JournalEntry> entries;
     for (std::size_t i = 0; i < history.size(); ++i) {
+        if (history[i].outcome == Outcome::Started && !withStarted)
+            continue;
         entries.push_back(history[i].toEntry());
         entries.back().when.clear();
     }
@@ -506,9 +510,10 @@ TEST_F(Hatch, WritesTheJournalLinesOfTheCoreSend) {
         {"-e", "r50.soft", "-d", "typed\ttext", "--own-description", "a.zip", "b.zip", "c.zip"},
         {{"FAKE_KELTO_FAIL_MATCHING", "b.zip"}});
     EXPECT_EQ(result.status, 1);
-    const std::vector<JournalEntry> window = journalAt(plan.journalPath);
-    EXPECT_EQ(window.size(), 3u);
-    EXPECT_EQ(journalAt(journalPath()), window);
+    // Three runs: each one's started line, then the three outcomes.
+    const std::vector<JournalEntry> window = journalAt(plan.journalPath, true);
+    EXPECT_EQ(window.size(), 6u);
+    EXPECT_EQ(journalAt(journalPath(), true), window);
     EXPECT_EQ(readFakeKeltoRecords(record()), readFakeKeltoRecords(dir.file("window-record")));
 }
 

@@ -59,6 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                   9, 0x10, false, "euro"},
                  "dresk1\t2024-03-01 12:05:12\trefused\tpath cannot be written in code page CP866"
                  "\tR50.SOFT\t/out/\xE2\x82\xAC.zip\t9\t00000010\tno\teuro\tend\n"},
+        // Written before a run; the run's outcome line follows it.
+        LineCase{"started",
+                 {"2024-03-01 12:05:12", Outcome::Started, "", "R50.NODELIST", "/in/NODELIST.A50",
+                  4096, 0xCAFE0001, false, "Nodelist"},
+                 "dresk1\t2024-03-01 12:05:12\tstarted\t\tR50.NODELIST\t/in/NODELIST.A50"
+                 "\t4096\tCAFE0001\tno\tNodelist\tend\n"},
         LineCase{"tabs, line breaks and backslashes are escaped in every text",
                  {"2024-03-01 12:05:13", Outcome::Failed, "output:\nline 1\r\nline 2", "ECHO\tTAB",
                   "/out/tab\there/new\nline\\back.zip", 1, 2, false, "a\tb\r\nc\\d\\\\e\\n"},

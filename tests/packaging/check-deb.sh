@@ -73,6 +73,7 @@ has -rwxr-xr-x ./usr/libexec/dresk/dresk-describe
 has -rwxr-xr-x ./usr/bin/dresk-hatch
 has -rw-r--r-- ./usr/share/man/man1/dresk-hatch.1.gz
 has -rw-r--r-- ./usr/share/bash-completion/completions/dresk-hatch
+has -rw-r--r-- ./usr/lib/systemd/user/dresk-hatch-watch.service
 has -rw-r--r-- ./usr/share/doc/dresk/copyright
 has -rw-r--r-- ./usr/share/applications/dresk.desktop
 has -rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/dresk.svg
@@ -115,6 +116,9 @@ found=$("$tmp/root/usr/bin/archive-helper-path")
     cat >"$tmp/helper.out" || fail "the packaged dresk-describe failed on an ARJ archive"
 grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
     fail "the packaged dresk-describe did not answer with the archive's FILE_ID.DIZ"
+grep -qx 'ExecStart=/usr/bin/dresk-hatch --watch -C %h/.config/dresk' \
+    "$tmp/root/usr/lib/systemd/user/dresk-hatch-watch.service" ||
+    fail "the packaged user service does not run /usr/bin/dresk-hatch --watch"
 # The packaged dresk-hatch runs from where it was unpacked.
 said=$("$tmp/root/usr/bin/dresk-hatch" --version 2>&1) || fail "packaged dresk-hatch --version failed: $said"
 [ "$(printf '%s\n' "$said" | head -n 1)" = "dresk-hatch $version" ] ||

@@ -109,6 +109,23 @@ else
     fail "share/bash-completion/completions/dresk-hatch is missing"
 fi
 
+unit=$prefix/lib/systemd/user/dresk-hatch-watch.service
+if [ -f "$unit" ]; then
+    grep -qE '^ExecStart=/.*/bin/dresk-hatch --watch -C %h/\.config/dresk$' "$unit" ||
+        fail "user service: ExecStart does not run dresk-hatch --watch in ~/.config/dresk"
+    grep -qx 'RestartPreventExitStatus=2' "$unit" && grep -qx 'Restart=on-failure' "$unit" ||
+        fail "user service: it must restart on failure, and not after status 2"
+    grep -qx 'ExecReload=/bin/kill -HUP $MAINPID' "$unit" ||
+        fail "user service: reload does not send SIGHUP"
+    if command -v systemd-analyze >/dev/null; then
+        # The unit as systemd reads it; ExecStart's program need not be installed here.
+        report=$(systemd-analyze verify --man=no "$unit" 2>&1 | grep -v 'is not executable\|No such file' || true)
+        [ -z "$report" ] || fail "user service: systemd-analyze says: $report"
+    fi
+else
+    fail "lib/systemd/user/dresk-hatch-watch.service is missing"
+fi
+
 # ---- The licence -------------------------------------------------------------------------------
 copyright=$prefix/share/doc/dresk/copyright
 if [ -f "$copyright" ]; then

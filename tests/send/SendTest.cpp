@@ -2,7 +2,10 @@
 // deletions and the journal's lines, with the stand-in processor.
 #include "send/Send.h"
 #include "describe/ArchiveMaker.h"
+#include "journal/JournalIndex.h"
+#include "journal/JournalWriter.h"
 #include "journal/SendHistory.h"
+#include "send/JournalLines.h"
 #include "send/SendRequest.h"
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
@@ -203,13 +206,20 @@ protected:
         return files;
     }
 
-    std::vector<JournalEntry> journal() const {
+    // Every line of the journal, oldest first, without its time.
+    std::vector<JournalEntry> allLines() const {
         const SendHistory history = SendHistory::read(dir.file("dresk.log"));
         std::vector<JournalEntry> entries;
         for (std::size_t i = 0; i < history.size(); ++i) {
             entries.push_back(history[i].toEntry());
             entries.back().when.clear();
         }
+        return entries;
+    }
+    // The lines that say what became of each file: all but the started line of each run.
+    std::vector<JournalEntry> journal() const {
+        std::vector<JournalEntry> entries = allLines();
+        std::erase_if(entries, [](const JournalEntry& e) { return e.outcome == Outcome::Started; });
         return entries;
     }
 
@@ -247,9 +257,15 @@ TEST_F(Send, RunsInOrderThenDeletesAndJournalsEveryFile) {
     const std::vector<JournalEntry> expected = {line("a.zip", Outcome::Sent, "", true),
                                                 line("b.zip", Outcome::Sent, "", true),
                                                 line("c.zip", Outcome::Sent, "", true)};
+    // Each run has its started line before it; the outcomes follow once every run is over.
+    std::vector<JournalEntry> all;
+    for (const char* name : {"a.zip", "b.zip", "c.zip"})
+        all.push_back(line(name, Outcome::Started, "", false));
+    all.insert(all.end(), expected.begin(), expected.end());
     const SendReport report = send(p);
 
     const std::string out = (dir.path() / "out").string();
+    EXPECT_EQ(allLines(), all);
     EXPECT_EQ(hatchedFiles(),
               (std::vector<std::string>{out + "/a.zip", out + "/b.zip", out + "/c.zip"}));
     const auto runs = readFakeKeltoRecords(record);
@@ -553,7 +569,72 @@ TEST_F(Send, AFilesOwnCharactersNeverStopItsSend) {
     EXPECT_EQ(runs[1].argv.back(), "typed");
 }
 
+TEST_F(Send, ARunsStartedLineIsInTheJournalWhileItsProcessorWorks) {
+    const std::string ready = dir.file("ready");
+    ScopedEnv readyEnv("FAKE_KELTO_READY", ready);
+    ScopedEnv sleep("FAKE_KELTO_SLEEP_MS", "300");
+    std::vector<JournalEntry> during;
+    {
+        WhenFakeKeltoReady look(ready, [&](pid_t) { during = allLines(); });
+        send(plan({"b.zip"}));
+    }
+    EXPECT_EQ(during, (std::vector<JournalEntry>{line("b.zip", Outcome::Started, "", false)}));
+    EXPECT_EQ(allLines().size(), 2u);
+}
+
+TEST_F(Send, AJournalThatCannotBeWrittenHoldsRunsBackOnlyWhereItIsRequired) {
+    for (const bool required : {false, true}) {
+        SCOPED_TRACE(required ? "required" : "not required");
+        writeFile(file("a.zip"), "a.zip");
+        SendPlan p = plan({"a.zip"});
+        p.journalPath = dir.str(); // a directory: no journal can be opened there
+        p.deleteAfterSend = true;
+        p.requireJournal = required;
+        const SendReport report = send(p);
+        EXPECT_EQ(report.journalError, EISDIR);
+        EXPECT_EQ(report.files[0].journalError, EISDIR);
+        EXPECT_EQ(report.files[0].ran, !required);
+        EXPECT_EQ(report.files[0].outcome, required ? FileOutcome::Failed : FileOutcome::Sent);
+        EXPECT_EQ(fs::exists(file("a.zip")), required) << "deleted only once sent";
+        if (required) {
+            EXPECT_EQ(journalEntryFor(report.files[0], p.echo, false).reason,
+                      "not started: the journal cannot be written: Is a directory");
+        }
+    }
+    EXPECT_EQ(hatchedFiles().size(), 1u);
+}
+
 // --- The guard against sending a file twice ----------------------------------------------
+
+// A run whose started line has no outcome (dresk killed during it) may have sent its file: the
+// guard asks about it as about an earlier send, and says its fate is unknown; the same whether
+// the journal is read whole or a watcher's index looks.
+TEST_F(Send, TheGuardCountsARunNoOutcomeAnswered) {
+    for (const bool fromIndex : {false, true}) {
+        SCOPED_TRACE(fromIndex ? "index" : "whole journal");
+        const std::string journalPath = dir.file(fromIndex ? "index.log" : "whole.log");
+        JournalWriter writer;
+        ASSERT_EQ(writer.open(journalPath), 0);
+        JournalEntry crashed = line("a.zip", Outcome::Started, "", false);
+        crashed.when = "2024-06-01 03:00:00";
+        ASSERT_EQ(writer.append(crashed), 0);
+        writer.close();
+        JournalIndex index(journalPath);
+        writeFile(record, "");
+        question = Question(GuardAnswer::SendOthers);
+        SendPlan p = plan({"a.zip", "b.zip"});
+        p.journalPath = journalPath;
+        if (fromIndex)
+            p.journalIndex = &index;
+        const SendReport report = send(p);
+        ASSERT_EQ(question.asked.size(), 1u);
+        ASSERT_EQ(question.asked[0].size(), 1u);
+        EXPECT_TRUE(question.asked[0][0].unknown);
+        EXPECT_EQ(question.asked[0][0].when, "2024-06-01 03:00:00");
+        EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
+        EXPECT_EQ(hatchedFiles(), std::vector<std::string>{file("b.zip")});
+    }
+}
 
 struct GuardCase {
     const char* name;

@@ -210,5 +210,20 @@ TEST(SettingsFileRoundTrip, FilesHoldTheTextAndReadBack) {
     }
 }
 
+// Section and key names are listed as read: the first section of a name only, each key once,
+// comments and stray lines left out.
+TEST(IniNames, ListsSectionsAndTheKeysOfTheFirstSectionOfAName) {
+    const std::string text = "\xEF\xBB\xBF[path]\r\nconfig=a\r\n"
+                             "[watch.nodelist]\n dir = /in \n;mask=*.zip\nnot an entry\n"
+                             "echo=R50\nDIR=/again\n"
+                             "[Watch.Nodelist]\nlost=1\n"
+                             "[ watch.soft ]\n";
+    EXPECT_EQ(iniSections(text),
+              (std::vector<std::string>{"path", "watch.nodelist", "watch.soft"}));
+    EXPECT_EQ(iniKeys(text, "WATCH.NODELIST"), (std::vector<std::string>{"dir", "echo"}));
+    EXPECT_TRUE(iniKeys(text, "watch.soft").empty());
+    EXPECT_TRUE(iniKeys(text, "absent").empty());
+}
+
 } // namespace
 } // namespace dresk::test

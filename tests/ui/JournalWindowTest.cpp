@@ -3,12 +3,12 @@
 #include "hatch/CodePages.h"
 #include "journal/JournalEntry.h"
 #include "settings/SettingsFile.h"
+#include "settings/StartupSettings.h"
 #include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/Privet.h"
-#include "ui/echoes/EchoSelector.h"
-#include "settings/StartupSettings.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/echoes/EchoSelector.h"
 #include "ui/journal/JournalWindow.h"
 
 #include <QAbstractItemModel>
@@ -22,6 +22,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dresk::test {
@@ -55,6 +56,21 @@ const std::vector<JournalEntry>& sends() {
               ""),
     };
     return entries;
+}
+
+// How the window shows sends(), newest first.
+const std::vector<QStringList>& sendsShown() {
+    static const std::vector<QStringList> rows = {
+        {"2024-03-06 14:20:00", "XOFCELIST", "/srv/out/dir", "0", "отказано: not a file", ""},
+        {"2024-03-05 13:00:00", "XOFCELIST", "/srv/out/empty.txt", "0", "отказано", "Empty"},
+        {"2024-03-04 12:45:00", "r50.soft", "/srv/out/soft.rar", "1", "остановлен", "Привет"},
+        {"2024-03-03 11:30:00", "R50.NODELIST", "/srv/out/nodelist.a63", "250000", "прерван", ""},
+        {"2024-03-02 10:00:00", "FIDO.DOCS", "/srv/out/Отчёт.zip", "700",
+         "не отправлен: exit status 2", "Monthly report"},
+        {"2024-03-01 09:15:00", "R50.SOFT", "/srv/out/tools.zip", "12345", "отправлен",
+         "Утилиты для сисопа"},
+    };
+    return rows;
 }
 
 std::string journalOf(const std::vector<JournalEntry>& entries) {
@@ -156,21 +172,91 @@ TEST_F(JournalWindowTest, ShowsEveryEntryNewestFirstInItsColumns) {
         headers << table()->model()->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"Дата", "Файлэха", "Файл", "Размер", "Результат", "Описание"}));
 
-    const std::vector<QStringList> expected = {
-        {"2024-03-06 14:20:00", "XOFCELIST", "/srv/out/dir", "0", "отказано: not a file", ""},
-        {"2024-03-05 13:00:00", "XOFCELIST", "/srv/out/empty.txt", "0", "отказано", "Empty"},
-        {"2024-03-04 12:45:00", "r50.soft", "/srv/out/soft.rar", "1", "остановлен", "Привет"},
-        {"2024-03-03 11:30:00", "R50.NODELIST", "/srv/out/nodelist.a63", "250000", "прерван", ""},
-        {"2024-03-02 10:00:00", "FIDO.DOCS", "/srv/out/Отчёт.zip", "700",
-         "не отправлен: exit status 2", "Monthly report"},
-        {"2024-03-01 09:15:00", "R50.SOFT", "/srv/out/tools.zip", "12345", "отправлен",
-         "Утилиты для сисопа"},
-    };
+    const std::vector<QStringList>& expected = sendsShown();
     const std::vector<QStringList> rows = shownRows();
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], expected[i]) << "row " << i << ": " << rows[i].join('|').toStdString();
     EXPECT_EQ(status(), "Показано записей: 6 из 6. Пропущено строк (повреждённых или чужих): 0");
+}
+
+// The window lists a run once: by its outcome line, or, when no outcome line answers its
+// started line (dresk killed, the power lost), by that started line, as a run whose fate is
+// unknown.
+TEST_F(JournalWindowTest, ListsARunOnceAndARunWithoutOutcomeAsUnknown) {
+    const char* const kUnknown = "неизвестно: kelto был запущен, итог не записан (файл мог быть "
+                                 "отправлен)";
+    auto line = [](const char* when, Outcome outcome, const char* reason, const char* echo,
+                   const char* path) {
+        return entry(when, outcome, reason, echo, path, 10, "run");
+    };
+    std::vector<JournalEntry> lines = sends(); // written before started lines were
+    const std::vector<JournalEntry> runs = {
+        line("2024-05-01 10:00:00", Outcome::Started, "", "R50.SOFT", "/srv/out/a.zip"),
+        line("2024-05-01 10:00:05", Outcome::Sent, "", "R50.SOFT", "/srv/out/a.zip"),
+        line("2024-05-01 10:02:00", Outcome::Started, "", "FIDO.DOCS", "/srv/out/b.zip"),
+        line("2024-05-01 10:03:00", Outcome::Started, "", "R50.SOFT", "/srv/out/a.zip"),
+        line("2024-05-01 10:03:04", Outcome::Failed, "exit status 2", "R50.SOFT", "/srv/out/a.zip"),
+        // Two starts of one run and one outcome: the later start is the one answered.
+        line("2024-05-01 10:05:00", Outcome::Started, "", "R50.NODELIST", "/srv/out/d.a63"),
+        line("2024-05-01 10:06:00", Outcome::Started, "", "R50.NODELIST", "/srv/out/d.a63"),
+        line("2024-05-01 10:07:00", Outcome::Sent, "", "R50.NODELIST", "/srv/out/d.a63"),
+        line("2024-05-01 10:08:00", Outcome::Started, "", "XOFCELIST", "/srv/out/c.txt"),
+    };
+    lines.insert(lines.end(), runs.begin(), runs.end());
+    writeJournal(journalOf(lines));
+    open();
+
+    std::vector<QStringList> expected = {
+        {"2024-05-01 10:08:00", "XOFCELIST", "/srv/out/c.txt", "10", kUnknown, "run"},
+        {"2024-05-01 10:07:00", "R50.NODELIST", "/srv/out/d.a63", "10", "отправлен", "run"},
+        {"2024-05-01 10:05:00", "R50.NODELIST", "/srv/out/d.a63", "10", kUnknown, "run"},
+        {"2024-05-01 10:03:04", "R50.SOFT", "/srv/out/a.zip", "10", "не отправлен: exit status 2",
+         "run"},
+        {"2024-05-01 10:02:00", "FIDO.DOCS", "/srv/out/b.zip", "10", kUnknown, "run"},
+        {"2024-05-01 10:00:05", "R50.SOFT", "/srv/out/a.zip", "10", "отправлен", "run"},
+    };
+    expected.insert(expected.end(), sendsShown().begin(), sendsShown().end());
+    const std::vector<QStringList> rows = shownRows();
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i], expected[i]) << "row " << i << ": " << rows[i].join('|').toStdString();
+    EXPECT_EQ(status(), "Показано записей: 12 из 12. Пропущено строк (повреждённых или чужих): 0");
+    // The whole text is in the tip, for the column cuts it short.
+    EXPECT_EQ(table()->model()->index(0, JournalTexts::Result).data(Qt::ToolTipRole).toString(),
+              kUnknown);
+
+    // The filter looks at the listed rows only: the started lines left out are not found.
+    const std::vector<std::pair<const char*, QStringList>> filters = {
+        {"НЕИЗВЕСТНО", {"/srv/out/c.txt", "/srv/out/d.a63", "/srv/out/b.zip"}},
+        {"a.zip", {"/srv/out/a.zip", "/srv/out/a.zip"}},
+        {"b.zip", {"/srv/out/b.zip"}},
+        {"10:06", {}},
+        {"05-01 10:00:00", {}},
+    };
+    for (const auto& [typed, files] : filters) {
+        typeFilter(QString::fromUtf8(typed));
+        EXPECT_EQ(shownFiles(), files) << typed;
+        EXPECT_EQ(status(), QStringLiteral("Показано записей: %1 из 12. Пропущено строк "
+                                           "(повреждённых или чужих): 0")
+                                .arg(files.size()))
+            << typed;
+    }
+    typeFilter("b.zip");
+    ASSERT_EQ(shownRows().size(), 1u);
+    EXPECT_EQ(shownRows()[0][JournalTexts::Result], kUnknown);
+}
+
+// A journal written before started lines were costs no list of the rows to show.
+TEST_F(JournalWindowTest, AJournalWithoutStartedLinesNeedsNoListOfRows) {
+    writeJournal(journalOf(sends()));
+    const JournalModel model(cp1251Decoder());
+    const auto data = JournalData::read(journalPath(), model.texts());
+    ASSERT_FALSE(data->cancelled);
+    EXPECT_TRUE(data->listsAll);
+    EXPECT_TRUE(data->listed.empty());
+    EXPECT_EQ(data->listedCount(), sends().size());
+    EXPECT_EQ(data->search.rows(), sends().size());
 }
 
 TEST_F(JournalWindowTest, SkipsAndCountsLinesThatAreNotWholeEntries) {

@@ -3,6 +3,7 @@
 #include "ui/SendFixture.h"
 
 #include "describe/ArchiveMaker.h"
+#include "journal/JournalEntry.h"
 #include "journal/SendHistory.h"
 #include "settings/SettingsFile.h"
 #include "support/CaseName.h"
@@ -67,10 +68,15 @@ TEST_F(SendExtras, EveryRunLeavesItsLineInTheJournal) {
     choose({"c.zip"}, "FIDO.DOCS", "");
     press();
 
+    // Each run's started line goes before it; the outcomes follow once the send's runs are over.
     const SendHistory lines = journal();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines.foreignLines() + lines.corruptLines(), 0u);
-    const JournalRecord a = lines[0];
+    for (const std::size_t i : {0u, 1u, 4u})
+        EXPECT_EQ(lines[i].outcome, Outcome::Started) << i;
+    EXPECT_EQ(lines[0].path, out("a.zip"));
+    EXPECT_EQ(lines[4].path, out("c.zip"));
+    const JournalRecord a = lines[2];
     EXPECT_EQ(a.outcome, Outcome::Sent);
     EXPECT_EQ(a.echo, "SU.FILES");
     EXPECT_EQ(a.path, out("a.zip"));
@@ -78,8 +84,8 @@ TEST_F(SendExtras, EveryRunLeavesItsLineInTheJournal) {
     EXPECT_EQ(a.crc, 0x9FC13DB9u); // zlib.crc32(b"a.zip")
     EXPECT_TRUE(a.deleted);
     EXPECT_EQ(a.description, "two\tfiles");
-    EXPECT_EQ(lines[1].path, out("b.zip"));
-    const JournalRecord c = lines[2];
+    EXPECT_EQ(lines[3].path, out("b.zip"));
+    const JournalRecord c = lines[5];
     EXPECT_EQ(c.outcome, Outcome::Failed);
     EXPECT_EQ(c.reason, "exit status 3");
     EXPECT_FALSE(c.deleted);
@@ -142,6 +148,34 @@ TEST_F(SendExtras, TheSameFileIntoTheSameEchoAsksFirst) {
     choose({"a.zip"}, "SU.FILES", "");
     EXPECT_EQ(pressAnswering("—"), "");
     EXPECT_EQ(runs(), 5u);
+}
+
+TEST_F(SendExtras, ARunWithoutAnOutcomeIsAskedAboutAsUnknown) {
+    prepare();
+    choose({"b.zip"}, "SU.FILES", "");
+    press();
+    const SendHistory before = journal();
+    ASSERT_FALSE(before.empty());
+    const std::string bSent(before.newest(0).when);
+    // a.zip's run into SU.FILES began, and dresk was killed before its outcome was written.
+    JournalEntry started;
+    started.when = "2024-05-01 10:00:00";
+    started.outcome = Outcome::Started;
+    started.echo = "SU.FILES";
+    started.path = out("a.zip");
+    started.size = 5;         // "a.zip"
+    started.crc = 0x9FC13DB9; // zlib.crc32(b"a.zip")
+    writeFile(start.file("dresk.log"), readFile(start.file("dresk.log")) + formatLine(started));
+
+    choose({"a.zip", "b.zip"}, "SU.FILES", "");
+    const QString question = pressAnswering("Отменить отправку");
+    EXPECT_EQ(question.toStdString(),
+              "Эти файлы уже отправлялись в файлэху SU.FILES:\n\n"
+              "a.zip — отправка в эту файлэху начата 2024-05-01 10:00:00, итог неизвестен (файл "
+              "мог быть отправлен)\n"
+              "b.zip — отправлен " +
+                  bSent + "\n\nОтправить их ещё раз?");
+    EXPECT_EQ(runs(), 1u);
 }
 
 TEST_F(SendExtras, SkippingSendsOnlyTheOthersAndCancellingSendsNothing) {

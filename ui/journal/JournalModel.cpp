@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/Utf8.h"
+#include "journal/RunPairing.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -58,7 +59,7 @@ void appendFolded(std::string& out, QStringView text) {
     }
 }
 
-JournalTexts::JournalTexts(TextDecoder decode, std::array<QString, 5> outcomeLabels)
+JournalTexts::JournalTexts(TextDecoder decode, OutcomeLabels outcomeLabels)
     : decode_(decode ? std::move(decode) : TextDecoder(fromBytes)),
       outcomeLabels_(std::move(outcomeLabels)) {
     for (std::size_t i = 0; i < outcomeLabels_.size(); ++i)
@@ -156,13 +157,28 @@ void JournalTexts::appendFoldedCell(
 std::optional<JournalSearchText> JournalSearchText::build(const SendHistory& history,
                                                           const JournalTexts& texts,
                                                           const std::atomic<bool>* cancel) {
+    return buildRows(
+        history.size(), [&history](std::size_t row) { return history.newest(row); }, texts, cancel);
+}
+
+std::optional<JournalSearchText> JournalSearchText::build(const JournalData& data,
+                                                          const JournalTexts& texts,
+                                                          const std::atomic<bool>* cancel) {
+    return buildRows(
+        data.listedCount(), [&data](std::size_t row) { return data.listedEntry(row); }, texts,
+        cancel);
+}
+
+template <typename EntryAt>
+std::optional<JournalSearchText> JournalSearchText::buildRows(std::size_t count, EntryAt entryAt,
+                                                              const JournalTexts& texts,
+                                                              const std::atomic<bool>* cancel) {
     JournalSearchText search;
-    const std::size_t count = history.size();
     // The shown texts take about as many bytes as the entry's texts plus the outcome and the
     // size; reserving that spares the buffer most of its regrowth.
     std::size_t estimate = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const JournalRecord entry = history[i];
+        const JournalRecord entry = entryAt(i);
         estimate += entry.when.size() + entry.reason.size() + entry.echo.size() +
                     entry.path.size() + entry.description.size() + 40;
     }
@@ -174,7 +190,7 @@ std::optional<JournalSearchText> JournalSearchText::build(const SendHistory& his
         if (cancel != nullptr && i % kCancelCheckEvery == 0 &&
             cancel->load(std::memory_order_relaxed))
             return std::nullopt;
-        const JournalRecord entry = history.newest(i);
+        const JournalRecord entry = entryAt(i);
         search.starts_.push_back(search.text_.size());
         for (int column = 0; column < JournalTexts::ColumnCount; ++column) {
             texts.appendFoldedCell(search.text_, entry, column, echoCache);
@@ -221,16 +237,52 @@ std::vector<std::uint32_t> JournalSearchText::find(const QString& needle) const 
     return found;
 }
 
+bool JournalData::chooseListed(const std::atomic<bool>* cancel) {
+    listed.clear();
+    listsAll = true;
+    const std::size_t count = history.size();
+    // A journal written before started lines were lists every entry, and needs neither the
+    // pairing's table nor a list of rows.
+    bool anyStarted = false;
+    for (std::size_t i = 0; i < count && !anyStarted; ++i)
+        anyStarted = history[i].outcome == Outcome::Started;
+    if (!anyStarted)
+        return true;
+
+    RunPairing pairing;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (cancel != nullptr && i % kCancelCheckEvery == 0 &&
+            cancel->load(std::memory_order_relaxed))
+            return false;
+        const JournalRecord entry = history.newest(i);
+        const bool unanswered = pairing.unresolved(entry);
+        const bool answeredStart = entry.outcome == Outcome::Started && !unanswered;
+        if (answeredStart && listsAll) {
+            // The first entry left out: every one before it is listed.
+            listsAll = false;
+            listed.reserve(count - 1);
+            for (std::size_t before = 0; before < i; ++before)
+                listed.push_back(static_cast<std::uint32_t>(before));
+        }
+        if (!answeredStart && !listsAll)
+            listed.push_back(static_cast<std::uint32_t>(i));
+    }
+    // Most runs have a started line that their outcome answers: about half was reserved in
+    // vain.
+    listed.shrink_to_fit();
+    return true;
+}
+
 std::shared_ptr<const JournalData> JournalData::read(const std::string& path,
                                                      const JournalTexts& texts,
                                                      const std::atomic<bool>* cancel) {
     auto data = std::make_shared<JournalData>();
     data->history = SendHistory::read(path, cancel);
-    if (data->history.cancelled()) {
+    if (data->history.cancelled() || !data->chooseListed(cancel)) {
         data->cancelled = true;
         return data;
     }
-    if (auto search = JournalSearchText::build(data->history, texts, cancel))
+    if (auto search = JournalSearchText::build(*data, texts, cancel))
         data->search = std::move(*search);
     else
         data->cancelled = true;
@@ -239,9 +291,14 @@ std::shared_ptr<const JournalData> JournalData::read(const std::string& path,
 
 JournalModel::JournalModel(TextDecoder decode, QObject* parent)
     : QAbstractTableModel(parent),
-      texts_(std::move(decode), {JournalModel::tr("отправлен"), JournalModel::tr("не отправлен"),
-                                 JournalModel::tr("прерван"), JournalModel::tr("остановлен"),
-                                 JournalModel::tr("отказано")}) {}
+      texts_(std::move(decode),
+             {JournalModel::tr("отправлен"), JournalModel::tr("не отправлен"),
+              JournalModel::tr("прерван"), JournalModel::tr("остановлен"),
+              JournalModel::tr("отказано"),
+              // Only a started line no outcome answers is listed: the run was under way when
+              // dresk was killed or the machine lost power.
+              JournalModel::tr("неизвестно: kelto был запущен, итог не записан (файл мог быть "
+                               "отправлен)")}) {}
 
 JournalModel::~JournalModel() = default;
 
@@ -269,7 +326,7 @@ void JournalModel::setFilter(const QString& text) {
 }
 
 std::size_t JournalModel::totalEntries() const {
-    return data_ ? data_->history.size() : 0;
+    return data_ ? data_->listedCount() : 0;
 }
 
 std::size_t JournalModel::skippedLines() const {
@@ -280,19 +337,19 @@ int JournalModel::readError() const {
     return data_ ? data_->history.error() : 0;
 }
 
-std::size_t JournalModel::historyIndex(int row) const {
+std::size_t JournalModel::listedRow(int row) const {
     const auto shown = static_cast<std::size_t>(row);
     return filtered_ ? rows_[shown] : shown;
 }
 
 JournalRecord JournalModel::entry(int row) const {
-    return data_->history.newest(historyIndex(row));
+    return data_->listedEntry(listedRow(row));
 }
 
 int JournalModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || data_ == nullptr)
         return 0;
-    const std::size_t rows = filtered_ ? rows_.size() : data_->history.size();
+    const std::size_t rows = filtered_ ? rows_.size() : data_->listedCount();
     return static_cast<int>(std::min<std::size_t>(rows, INT_MAX));
 }
 

@@ -129,10 +129,16 @@ void SendController::askAboutEarlierSends() {
         return;
     const std::vector<EarlierFile>& earlier = job_->earlier();
     QStringList lines;
-    for (const EarlierFile& file : earlier)
-        lines << tr("%1 — отправлен %2")
-                     .arg(pathText(std::string(fileNameOf(job_->files()[file.index].path))),
-                          QString::fromStdString(file.when));
+    for (const EarlierFile& file : earlier) {
+        const QString name = pathText(std::string(fileNameOf(job_->files()[file.index].path)));
+        const QString when = QString::fromStdString(file.when);
+        // A run whose outcome the journal never got (dresk killed, the power lost): the file
+        // may have gone, and the sysop has to know it is not a plain earlier send.
+        lines << (file.unknown ? tr("%1 — отправка в эту файлэху начата %2, итог неизвестен "
+                                    "(файл мог быть отправлен)")
+                                     .arg(name, when)
+                               : tr("%1 — отправлен %2").arg(name, when));
+    }
     auto* box = new QMessageBox(
         QMessageBox::Question, applicationTitle(),
         tr("Эти файлы уже отправлялись в файлэху %1:\n\n%2\n\nОтправить их ещё раз?")

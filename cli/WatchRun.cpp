@@ -1,0 +1,125 @@
+#include "cli/WatchRun.h"
+
+#include "catalogue/EchoLookup.h"
+#include "cli/HatchRun.h"
+#include "cli/HatchSetup.h"
+#include "cli/TextFormats.h"
+#include "settings/Settings.h"
+#include "settings/WholeFile.h"
+#include "watch/FolderWatcher.h"
+#include "watch/WatchRules.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace dresk {
+
+namespace {
+
+std::atomic<FolderWatcher*> watcher_{nullptr};
+static_assert(std::atomic<FolderWatcher*>::is_always_lock_free);
+
+void onSignal(int number) {
+    if (FolderWatcher* watcher = watcher_.load()) {
+        if (number == SIGHUP)
+            watcher->requestReload();
+        else
+            watcher->requestStop();
+    }
+}
+
+void installSignals(FolderWatcher& watcher) {
+    watcher_.store(&watcher);
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(number, &action, nullptr);
+}
+
+// One line per event on standard error, which a service manager's journal keeps.
+class StderrLog : public WatchLog {
+public:
+    void event(Event event, const std::string& rule, const std::string& path,
+               const std::string& detail) override {
+        std::string line = "dresk-hatch: ";
+        line += word(event);
+        if (!rule.empty())
+            line += " [watch." + lineField(rule) + "]";
+        if (!path.empty())
+            line += " " + lineField(path);
+        if (!detail.empty())
+            line += (path.empty() && rule.empty() ? " " : ": ") + lineField(detail);
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+
+private:
+    static const char* word(Event event) {
+        switch (event) {
+        case Event::Watching:
+            return "watching";
+        case Event::Settled:
+            return "settled";
+        case Event::Sent:
+            return "sent";
+        case Event::Failed:
+            return "failed";
+        case Event::HeldBack:
+            return "held back";
+        case Event::Reloaded:
+            return "reloaded";
+        case Event::Problem:
+            break;
+        }
+        return "note";
+    }
+};
+
+// The profile and its rules, read now; nothing, with every reason said, when they cannot all
+// be followed.
+std::optional<WatchSetup> readWatchSetup(const HatchOptions& options) {
+    const std::optional<Setup> setup = readSetup(options, true);
+    if (!setup)
+        return std::nullopt;
+    const std::string ini = settingsPathIn(setup->startup.startDirectory);
+    const WholeFileRead read = readWholeFile(ini);
+    if (read.status != WholeFileRead::Status::Read) {
+        say("cannot read " + ini + ": " + errorText(read.error));
+        return std::nullopt;
+    }
+    const EchoLookup echoes(setup->echoes, setup->pages);
+    WatchRulesRead rules =
+        readWatchRules(read.text, setup->startup.startDirectory, echoes, setup->pages);
+    for (const std::string& problem : rules.problems)
+        say(ini + ": " + problem);
+    if (!rules.problems.empty())
+        return std::nullopt;
+    return WatchSetup{std::move(rules.rules), basePlan(*setup)};
+}
+
+} // namespace
+
+int runWatch(const HatchOptions& options) {
+    std::optional<WatchSetup> setup = readWatchSetup(options);
+    if (!setup) {
+        say("nothing is watched");
+        return exitstatus::kUsage;
+    }
+    StderrLog log;
+    FolderWatcher watcher(std::move(*setup), log, [&options] { return readWatchSetup(options); });
+    installSignals(watcher);
+    const int error = watcher.run();
+    watcher_.store(nullptr);
+    if (error != 0) {
+        say("nothing is watched: " + errorText(error));
+        return exitstatus::kFailed;
+    }
+    return exitstatus::kSent;
+}
+
+} // namespace dresk

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "browse/FileMask.h"
+#include "hatch/SendControl.h"
+#include "journal/JournalIndex.h"
+#include "send/SendPlan.h"
+#include "watch/WatchRules.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <tuple>
+#include <vector>
+
+#include "base/FileDescriptor.h"
+
+namespace dresk {
+
+// What a watcher tells as it goes: one call per event, on the watcher's thread.
+class WatchLog {
+public:
+    enum class Event {
+        Watching, // a folder is watched (detail: the echo and the mask)
+        Settled,  // a file stayed unchanged for its settle time and is sent now
+        Sent,     // its run exited with status 0 (detail: deleted or not)
+        Failed,   // its run failed (detail: the reason and when it runs again, if it does)
+        HeldBack, // it is not sent until it changes, or until the sysop sends it (detail: why)
+        Reloaded, // the rules were read again
+        Problem,  // anything else worth the sysop's eye (detail: what)
+    };
+    virtual ~WatchLog() = default;
+    // rule is the name of the rule concerned, path the file's (or the folder's) bytes; both
+    // may be empty.
+    virtual void event(Event event, const std::string& rule, const std::string& path,
+                       const std::string& detail) = 0;
+};
+
+// The rules to follow, and what every send of them shares: the processor, the configuration,
+// the code pages, the journal and where the processor runs (files, echo and the rule's
+// options of `base` are the watcher's to set).
+struct WatchSetup {
+    std::vector<WatchRule> rules;
+    SendPlan base;
+};
+
+// Hatches the files that arrive in watched folders, each once, unattended.
+//
+// A file that matches its rule's mask is sent once it has stayed unchanged (size,
+// modification time, inode) for the rule's settle time, measured from the last change seen:
+// inotify tells of files written and closed, moved in, created and deleted, and at the end of
+// the settle time the file is looked at again, so that one still being written without being
+// closed waits on. Files already in a folder at the start are considered the same way. Each
+// file goes through the core's send on its own, with the guard on and answered by leaving out
+// what went before: a file the journal holds as sent into the echo, or as a run whose outcome
+// is unknown (its started line unanswered), is held back and named once. A run is started
+// only once its started line is on the disk. A failed run is tried again after each of the
+// rule's retry delays; when they are spent, the file is held back until it changes. A file
+// held back, or sent and kept, is looked at again only once it changes.
+//
+// Nothing polls: between events the watcher sleeps in poll() until the next file is due, and
+// for ever when none is.
+class FolderWatcher {
+public:
+    // Reads the rules again, for requestReload(); nothing when they cannot be followed (the
+    // reloader says why), and the watcher then keeps the rules it has.
+    using Reloader = std::function<std::optional<WatchSetup>()>;
+
+    FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader = {});
+    ~FolderWatcher();
+    FolderWatcher(const FolderWatcher&) = delete;
+    FolderWatcher& operator=(const FolderWatcher&) = delete;
+
+    // Watches until requestStop(). 0, or the errno of inotify or a folder that could not be
+    // watched at the start (the log has said which).
+    int run();
+
+    // Both are safe to call from a signal handler and from another thread. requestStop()
+    // stops the run under way as a program that quits stops it (SIGTERM at once, SIGKILL
+    // later; nothing unsent is deleted) and ends run(). requestReload() has the rules read
+    // again between two sends.
+    void requestStop() noexcept;
+    void requestReload() noexcept;
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    // What the watcher knows of one file of a folder.
+    struct FileState {
+        enum class Phase { Settling, Retrying, Resting } phase = Phase::Settling;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec mtime{};
+        Clock::time_point due{}; // while settling or waiting to retry
+        std::size_t failures = 0;
+    };
+    struct Folder {
+        WatchRule rule;
+        FileMask mask;
+        int watch = -1;
+        FileDescriptor fd;
+        std::map<std::string, FileState> files;
+    };
+    using Due = std::tuple<Clock::time_point, std::size_t, std::string>;
+
+    bool watchFolders(std::vector<Folder>& folders);
+    void apply(WatchSetup setup);
+    void scan(std::size_t folder);
+    void readEvents();
+    // A file the folder may hold now, by name: as an event or a scan saw it.
+    void look(std::size_t folder, const std::string& name);
+    void forget(std::size_t folder, const std::string& name);
+    void schedule(std::size_t folder, const std::string& name, FileState& state,
+                  Clock::time_point due);
+    void unschedule(std::size_t folder, const std::string& name, const FileState& state);
+    void runDue();
+    void whenDue(std::size_t folder, const std::string& name);
+    void send(std::size_t folder, const std::string& name, FileState& state);
+    void failed(std::size_t folder, const std::string& name, FileState& state,
+                const std::string& reason);
+    int timeoutMs() const;
+    void drainWakeups();
+    void reload();
+
+    WatchLog& log_;
+    Reloader reloader_;
+    SendPlan base_;
+    std::vector<Folder> folders_;
+    std::set<Due> due_;
+    std::unique_ptr<JournalIndex> index_;
+    FileDescriptor inotify_;
+    FileDescriptor wakeRead_;
+    FileDescriptor wakeWrite_;
+    SendControl control_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> reload_{false};
+};
+
+} // namespace dresk
