@@ -22,16 +22,20 @@ void onSignal(int number) {
 
 } // namespace
 
-void Interruption::install(SendControl& control) {
-    control_.store(&control);
+void handleStopSignals(void (*handler)(int)) {
     struct sigaction action {};
-    action.sa_handler = onSignal;
+    action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    // Reads and writes go on where the signal found them; the runner's poll comes back with
-    // EINTR and looks at the control at once.
     action.sa_flags = SA_RESTART;
     for (const int number : {SIGINT, SIGTERM, SIGHUP})
         ::sigaction(number, &action, nullptr);
+}
+
+void Interruption::install(SendControl& control) {
+    control_.store(&control);
+    // Reads and writes go on where the signal found them; the runner's poll comes back with
+    // EINTR and looks at the control at once.
+    handleStopSignals(onSignal);
 }
 
 int Interruption::signal() {

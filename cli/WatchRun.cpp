@@ -3,6 +3,7 @@
 #include "catalogue/EchoLookup.h"
 #include "cli/HatchRun.h"
 #include "cli/HatchSetup.h"
+#include "cli/Interruption.h"
 #include "cli/TextFormats.h"
 #include "settings/Settings.h"
 #include "settings/WholeFile.h"
@@ -29,16 +30,6 @@ void onSignal(int number) {
         else
             watcher->requestStop();
     }
-}
-
-void installSignals(FolderWatcher& watcher) {
-    watcher_.store(&watcher);
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(number, &action, nullptr);
 }
 
 // One line per event on standard error, which a service manager's journal keeps.
@@ -112,7 +103,8 @@ int runWatch(const HatchOptions& options) {
     }
     StderrLog log;
     FolderWatcher watcher(std::move(*setup), log, [&options] { return readWatchSetup(options); });
-    installSignals(watcher);
+    watcher_.store(&watcher);
+    handleStopSignals(onSignal);
     const int error = watcher.run();
     watcher_.store(nullptr);
     if (error != 0) {

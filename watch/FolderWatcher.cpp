@@ -230,16 +230,21 @@ void FolderWatcher::look(std::size_t folder, const std::string& name) {
     FileState& state = it->second;
     if (!added && sameFile(st, state.device, state.inode, state.size, state.mtime))
         return; // nothing new: settling goes on, and what rests stays at rest
-    // New, or changed: its settle time starts again, and what it failed before no longer
-    // counts.
+    // New, or changed.
     unschedule(folder, name, state);
+    settleAgain(folder, name, state, st);
+}
+
+void FolderWatcher::settleAgain(std::size_t folder, const std::string& name, FileState& state,
+                                const struct stat& st) {
+    // What it failed before no longer counts: the file is another one now.
     state.device = st.st_dev;
     state.inode = st.st_ino;
     state.size = st.st_size;
     state.mtime = st.st_mtim;
     state.failures = 0;
     state.phase = FileState::Phase::Settling;
-    schedule(folder, name, state, Clock::now() + f.rule.settle);
+    schedule(folder, name, state, Clock::now() + folders_[folder].rule.settle);
 }
 
 void FolderWatcher::forget(std::size_t folder, const std::string& name) {
@@ -289,13 +294,7 @@ void FolderWatcher::whenDue(std::size_t folder, const std::string& name) {
     }
     if (!sameFile(st, state.device, state.inode, state.size, state.mtime)) {
         // Still being written, or replaced: it waits out its settle time again.
-        state.device = st.st_dev;
-        state.inode = st.st_ino;
-        state.size = st.st_size;
-        state.mtime = st.st_mtim;
-        state.failures = 0;
-        state.phase = FileState::Phase::Settling;
-        schedule(folder, name, state, Clock::now() + f.rule.settle);
+        settleAgain(folder, name, state, st);
         return;
     }
     if (state.phase == FileState::Phase::Settling)

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <tuple>
 #include <vector>
@@ -118,6 +119,9 @@ private:
     // A file the folder may hold now, by name: as an event or a scan saw it.
     void look(std::size_t folder, const std::string& name);
     void forget(std::size_t folder, const std::string& name);
+    // The file as st shows it starts its settle time from now. The state is not scheduled.
+    void settleAgain(std::size_t folder, const std::string& name, FileState& state,
+                     const struct stat& st);
     void schedule(std::size_t folder, const std::string& name, FileState& state,
                   Clock::time_point due);
     void unschedule(std::size_t folder, const std::string& name, const FileState& state);
