@@ -56,11 +56,23 @@ FolderWatcher::FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader)
         wakeWrite_.reset(fds[1]);
     }
     index_ = std::make_unique<JournalIndex>(base_.journalPath);
-    for (WatchRule& rule : setup.rules) {
-        Folder folder{std::move(rule), FileMask(""), -1, {}, {}};
-        folder.mask = FileMask(folder.rule.mask);
-        folders_.push_back(std::move(folder));
+    folders_ = foldersOf(std::move(setup.rules));
+}
+
+std::vector<FolderWatcher::Folder> FolderWatcher::foldersOf(std::vector<WatchRule> rules) {
+    std::vector<Folder> folders;
+    for (WatchRule& rule : rules) {
+        FileMask mask(rule.mask);
+        folders.push_back(Folder{std::move(rule), std::move(mask), -1, {}, {}});
     }
+    return folders;
+}
+
+void FolderWatcher::startWatching(std::size_t folder) {
+    const WatchRule& rule = folders_[folder].rule;
+    log_.event(WatchLog::Event::Watching, rule.name, rule.directory,
+               "into " + rule.echo + ", files " + rule.mask);
+    scan(folder);
 }
 
 FolderWatcher::~FolderWatcher() = default;
@@ -111,9 +123,7 @@ int FolderWatcher::run() {
         return ENOENT;
     index_->refresh(control_.cancelFlag());
     for (std::size_t i = 0; i < folders_.size(); ++i) {
-        log_.event(WatchLog::Event::Watching, folders_[i].rule.name, folders_[i].rule.directory,
-                   "into " + folders_[i].rule.echo + ", files " + folders_[i].rule.mask);
-        scan(i);
+        startWatching(i);
     }
 
     while (!stop_.load()) {
@@ -390,12 +400,7 @@ void FolderWatcher::reload() {
                    "the rules were not read again; the watcher keeps the rules it had");
         return;
     }
-    std::vector<Folder> folders;
-    for (WatchRule& rule : setup->rules) {
-        Folder folder{std::move(rule), FileMask(""), -1, {}, {}};
-        folder.mask = FileMask(folder.rule.mask);
-        folders.push_back(std::move(folder));
-    }
+    std::vector<Folder> folders = foldersOf(std::move(setup->rules));
     // New watches first: the old ones go only once the new rules can all be followed.
     FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!inotify.valid()) {
@@ -422,9 +427,7 @@ void FolderWatcher::reload() {
         for (auto& [name, state] : folders_[i].files)
             if (state.phase != FileState::Phase::Resting)
                 schedule(i, name, state, state.due);
-        log_.event(WatchLog::Event::Watching, folders_[i].rule.name, folders_[i].rule.directory,
-                   "into " + folders_[i].rule.echo + ", files " + folders_[i].rule.mask);
-        scan(i);
+        startWatching(i);
     }
     log_.event(WatchLog::Event::Reloaded, {}, {}, std::to_string(folders_.size()) + " folders");
 }

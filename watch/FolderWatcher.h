@@ -112,7 +112,10 @@ private:
     };
     using Due = std::tuple<Clock::time_point, std::size_t, std::string>;
 
+    static std::vector<Folder> foldersOf(std::vector<WatchRule> rules);
     bool watchFolders(std::vector<Folder>& folders);
+    // Says that the folder is watched, and considers what it holds.
+    void startWatching(std::size_t folder);
     void apply(WatchSetup setup);
     void scan(std::size_t folder);
     void readEvents();

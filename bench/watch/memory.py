@@ -34,23 +34,15 @@ import watchbench as wb
 TARGET_MIB = 64
 
 
-def write_files(folder, count):
-    os.makedirs(folder, exist_ok=True)
-    names = ["upload-{:06d}.zip".format(i) for i in range(count)]
-    for i, name in enumerate(names):
-        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
-            f.write("file {}\n".format(i))
-    return names
-
 
 def measure(tools, scratch, case, count):
     root = os.path.join(scratch, case)
     profile = wb.Profile(root, tools["kelto"], settle=86400, delete=0)
     stage = os.path.join(root, "stage")
     if case == "scan":
-        write_files(profile.folder, count)
+        wb.write_files(profile.folder, count, "upload-{:06d}.zip")
     elif case == "arrivals":
-        names = write_files(stage, count)
+        names = wb.write_files(stage, count, "upload-{:06d}.zip")
     started = time.monotonic()
     watcher = wb.Watcher(tools["hatch"], profile, poll=0.05)
     try:

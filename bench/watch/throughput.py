@@ -43,14 +43,6 @@ import watchbench as wb
 TARGET = 1.25
 
 
-def write_files(folder, count):
-    os.makedirs(folder, exist_ok=True)
-    names = ["nodediff.{:05d}.zip".format(i) for i in range(count)]
-    for i, name in enumerate(names):
-        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
-            f.write("file {}\n".format(i))
-    return names
-
 
 def kelto_records(path):
     """The argv of every run fake-kelto recorded (tests/support/FakeKelto.h's format)."""
@@ -123,7 +115,7 @@ def watch_round(tools, profile, stage, count, env=None, tracer=None):
             os.unlink(leftover)
     shutil.rmtree(profile.folder)
     os.makedirs(profile.folder)
-    names = write_files(stage, count)
+    names = wb.write_files(stage, count, "nodediff.{:05d}.zip")
     watcher = wb.Watcher(tools["hatch"], profile, env=dict(env or {}, FAKE_KELTO_RECORD=record),
                          poll=0.05)
     traced = None
@@ -163,7 +155,7 @@ def loop_round(tools, profile, folder, count):
     if os.path.exists(record):
         os.unlink(record)
     shutil.rmtree(folder, ignore_errors=True)
-    write_files(folder, count)
+    wb.write_files(folder, count, "nodediff.{:05d}.zip")
     environment = dict(os.environ, FAKE_KELTO_RECORD=record)
     disk = wb.disk_counters(folder)
     start = time.monotonic()

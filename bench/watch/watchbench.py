@@ -190,6 +190,16 @@ class Watcher:
         return self.process.returncode, usage
 
 
+def write_files(folder, count, pattern):
+    """Writes count small files named pattern.format(i) into folder; returns their names."""
+    os.makedirs(folder, exist_ok=True)
+    names = [pattern.format(i) for i in range(count)]
+    for i, name in enumerate(names):
+        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+            f.write("file {}\n".format(i))
+    return names
+
+
 def cpu_seconds(pid):
     """utime + stime of the whole process (all its threads), from /proc/PID/stat."""
     with open("/proc/{}/stat".format(pid), encoding="ascii") as stat:

@@ -105,7 +105,7 @@ def trace(tools, scratch, files):
     # The loop's own calls (--no-inherit: not its children's).
     bare = os.path.join(scratch, "bare")
     shutil.rmtree(bare, ignore_errors=True)
-    throughput.write_files(bare, files)
+    wb.write_files(bare, files, "nodediff.{:05d}.zip")
     looped = os.path.join(scratch, "perf-loop.txt")
     start = time.monotonic()
     subprocess.run([perf, "trace", "-s", "--no-inherit", "-o", looped, tools["timing"], "loop",

@@ -8,6 +8,7 @@
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
 #include "support/Privet.h"
+#include "support/ReferenceCrc.h"
 #include "support/TempDir.h"
 
 #include "dresk_version.h"
@@ -42,17 +43,6 @@ const std::string kEchoes = "filearea R50.SOFT /srv/a\n"
                             kFilesEcho1251 + " /srv/f\n";
 
 const std::string kCyrillicPages = "[codepages]\nansi=CP1251\noem=CP866\n";
-
-std::uint32_t crcOf(const std::string& bytes) {
-    // The usual CRC-32 (reflected, 0xEDB88320), as zlib computes it.
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 // The lines of the journal at path without their times: those that say what became of each
 // file, and with withStarted the started line of each run before it too.
@@ -543,7 +533,7 @@ TEST_F(Hatch, JsonLinesReadBackAsWhatHappened) {
         const std::string bytes = readFile(outFile(name));
         EXPECT_EQ(text(o, "size"), std::to_string(bytes.size()));
         char crc[9];
-        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(crcOf(bytes)));
+        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(referenceCrc32(bytes)));
         EXPECT_EQ(text(o, "crc32"), crc);
         EXPECT_EQ(text(o, "description"), description);
         EXPECT_EQ(o.at("deleted").kind, JsonValue::Kind::Bool);

@@ -10,6 +10,7 @@
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
 #include "support/Immutable.h"
+#include "support/ReferenceCrc.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -227,11 +228,10 @@ protected:
                       bool deleted, const std::string& description = "weekly \"nodelist\"",
                       const std::string& echo = "SU.FILES") const {
         const std::string bytes = readFile(file(name));
-        return JournalEntry{{},           outcome,      reason,  echo,       file(name),
-                            bytes.size(), crcOf(bytes), deleted, description};
+        return JournalEntry{
+            {},      outcome,    reason, echo, file(name), bytes.size(), referenceCrc32(bytes),
+            deleted, description};
     }
-
-    static std::uint32_t crcOf(const std::string& bytes);
 
     TempDir dir;
     std::string record;
@@ -239,17 +239,6 @@ protected:
     Observer observer;
     Question question;
 };
-
-std::uint32_t Send::crcOf(const std::string& bytes) {
-    // The usual CRC-32 (reflected, 0xEDB88320), as zlib computes it.
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char c : bytes) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 TEST_F(Send, RunsInOrderThenDeletesAndJournalsEveryFile) {
     SendPlan p = plan({"a.zip", "b.zip", "c.zip"});
