@@ -314,7 +314,9 @@ TEST_F(Watcher, SighupReadsTheRulesAgain) {
     writeRules(rule());
     start();
     fs::create_directory(dir.file("soft"));
-    writeRules(rule() + "[watch.soft]\ndir=" + dir.file("soft") + "\necho=r50.soft\nsettle=0\n");
+    // The mask leaves out the ".part" names that drop() writes before its rename.
+    writeRules(rule() + "[watch.soft]\ndir=" + dir.file("soft") +
+               "\nmask=*.rar\necho=r50.soft\nsettle=0\n");
     ::kill(watcher->pid(), SIGHUP);
     ASSERT_TRUE(waitFor([&] { return count(log(), "reloaded") == 1; })) << log();
     drop(dir.file("soft/tool.rar"), "a tool");
