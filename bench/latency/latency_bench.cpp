@@ -33,7 +33,7 @@
 // processor could have).
 #include "app/DreskApplication.h"
 #include "ui/browser/FileList.h"
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -317,7 +317,7 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         dresk::Windows windows;
-        dresk::Tmainform& mainform = *windows.mainform;
+        dresk::MainWindow& mainform = *windows.mainform;
         mainform.show();
 
         Probe probe(options.everyMs);
@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
                 app.quit();
             }
         };
-        QObject::connect(&mainform, &dresk::Tmainform::sendFinished, &app, [&] {
+        QObject::connect(&mainform, &dresk::MainWindow::sendFinished, &app, [&] {
             send.to = probe.now();
             send.cpuTo = threadCpuNs();
             after.from = send.to;

@@ -21,7 +21,7 @@
 #include "app/DreskApplication.h"
 #include "bench/support/IdleMoment.h"
 #include "ui/echoes/EchoListModel.h"
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
 
 #include <benchmark/benchmark.h>
 
@@ -135,7 +135,7 @@ const Case kCases[] = {
     {"number", "12345", '6'},     // one name
 };
 
-dresk::Tmainform* mainform = nullptr;
+dresk::MainWindow* mainform = nullptr;
 
 QComboBox& echoField() {
     return *mainform->findChild<QComboBox*>(QStringLiteral("fileecho"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/common/WorkerResult.h"
 #include "ui/journal/JournalModel.h"
 
 #include <QDialog>
@@ -49,8 +50,8 @@ protected:
 private slots:
     // Handlers, named after their controls and events.
     void filterChange();
-    void dupguardClick();
-    void closeClick();
+    void onDupguardClicked();
+    void onCloseClicked();
     void journalRead();
 
 private:
@@ -62,7 +63,9 @@ private:
     std::string journalPath_;
     SettingsStore& settings_;
     JournalModel* model_ = nullptr;
-    QFutureWatcher<std::shared_ptr<const JournalData>> watcher_;
+    QFutureWatcher<WorkerResult<std::shared_ptr<const JournalData>>> watcher_;
+    // Why the last read gave nothing at all (out of memory); empty when it gave a journal.
+    QString readFailure_;
     // The stop flag of the read under way; each read has its own, so that a read told to
     // stop never stops the one that replaces it.
     std::shared_ptr<std::atomic<bool>> cancel_;

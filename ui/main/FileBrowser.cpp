@@ -189,7 +189,7 @@ QString FileBrowser::showFiles(const std::vector<std::string>& paths) {
     return {};
 }
 
-void FileBrowser::selectbytypeClick() {
+void FileBrowser::onSelectByTypeTriggered() {
     const std::string current = list_->currentName();
     if (current.empty())
         return;
@@ -197,7 +197,7 @@ void FileBrowser::selectbytypeClick() {
     list_->selectWhere([&sameType](const std::string& name) { return sameType.matches(name); });
 }
 
-void FileBrowser::selectbymaskClick() {
+void FileBrowser::onSelectByMaskTriggered() {
     // Asked in a window-modal box of its own; the mask is applied when it is given.
     auto* dialog = new QInputDialog(window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -213,7 +213,7 @@ void FileBrowser::selectbymaskClick() {
     dialog->open();
 }
 
-void FileBrowser::refreshClick() {
+void FileBrowser::onRefreshTriggered() {
     list_->reread();
 }
 

@@ -60,9 +60,9 @@ public slots:
     void selectdriveChange();
     void selectdirChange();
     void filetypeChange();
-    void selectbytypeClick();
-    void selectbymaskClick();
-    void refreshClick();
+    void onSelectByTypeTriggered();
+    void onSelectByMaskTriggered();
+    void onRefreshTriggered();
 
 private slots:
     void listLoaded();

@@ -1,4 +1,4 @@
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
 
 #include "base/Paths.h"
 #include "describe/DescriptionSource.h"
@@ -6,8 +6,8 @@
 #include "ui/common/Messages.h"
 #include "ui/common/PathBytes.h"
 #include "ui/common/SettingsStore.h"
-#include "ui/dialogs/About.h"
-#include "ui/dialogs/Options.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/SettingsDialog.h"
 #include "ui/echoes/EchoSelector.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/main/DescriptionLookup.h"
@@ -16,7 +16,7 @@
 #include "ui/main/SendController.h"
 #include "ui/main/StartupSequence.h"
 #include "ui/main/StatusNotes.h"
-#include "ui_Main_unit.h"
+#include "ui_MainWindow.h"
 
 #include <dresk_paths.h>
 
@@ -29,9 +29,11 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace dresk {
@@ -46,22 +48,20 @@ std::string localPathBytes(const QUrl& url) {
 
 } // namespace
 
-Tmainform::Tmainform(StartupSettings startup, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::Tmainform>()),
-      settings_(new SettingsStore(std::move(startup), this)), pages_(CodePages::create({}, {})) {
+MainWindow::MainWindow(Profile profile, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::MainWindow>()),
+      settings_(new SettingsStore(std::move(profile), this)) {
     ui_->setupUi(this);
     setAcceptDrops(true);
-    const Settings& values = settings_->startup().values;
-    std::vector<std::string> unknown;
-    pages_ =
-        CodePages::create(values.ansiCodePage, values.oemCodePage, values.dizCodePage, &unknown);
+    const Settings& values = settings_->profile().settings();
+    const CodePages& pages = settings_->profile().pages();
 
     notes_ = std::make_unique<StatusNotes>(statusBar());
     browser_ = new FileBrowser({ui_->selectdrive, ui_->selectdir, ui_->listfiles, ui_->filetype},
                                *notes_, this);
     echoSelector_ = new EchoSelector(ui_->fileecho);
     lookup_ = new DescriptionLookup(
-        ui_->descr, pages_.dizName(),
+        ui_->descr, pages.dizName(),
         [this] {
             return settings_->current().descriptionLength.value_or(kDefaultDescriptionLength);
         },
@@ -69,9 +69,9 @@ Tmainform::Tmainform(StartupSettings startup, QWidget* parent)
     preview_ = new DescriptionPreview(ui_->dizview, ui_->dizsource, this);
     sender_ = new SendController({this, &browser_->list(), echoSelector_, ui_->descr,
                                   ui_->rmaftersend, ui_->optsave, ui_->descfromfile},
-                                 *settings_, pages_, *notes_, *lookup_, this);
+                                 *settings_, pages, *notes_, *lookup_, this);
     startup_ = new StartupSequence(
-        {*browser_, *echoSelector_, *notes_, *settings_, pages_, [this] { makeDialogs(); }}, this);
+        {*browser_, *echoSelector_, *notes_, *settings_, pages, [this] { makeDialogs(); }}, this);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mainpopup"));
@@ -95,64 +95,66 @@ Tmainform::Tmainform(StartupSettings startup, QWidget* parent)
 
     browser_->startIn(QDir::currentPath());
     ui_->descfromfile->setChecked(values.descriptionsFromFiles);
-    noteUnknownCodePages(unknown);
+    noteProfileProblems();
     startup_->run();
     ui_->filetype->setCurrentIndex(0);
 }
 
-Tmainform::~Tmainform() = default;
+MainWindow::~MainWindow() = default;
 
-void Tmainform::setStopGracePeriods(SendControl::Duration beforeTerm,
-                                    SendControl::Duration beforeKill) {
+void MainWindow::setStopGracePeriods(SendControl::Duration beforeTerm,
+                                     SendControl::Duration beforeKill) {
     sender_->setStopGracePeriods(beforeTerm, beforeKill);
 }
 
-void Tmainform::setProgressDelay(std::chrono::milliseconds delay) {
+void MainWindow::setProgressDelay(std::chrono::milliseconds delay) {
     sender_->setProgressDelay(delay);
 }
 
-const StartupSettings& Tmainform::startupSettings() const {
-    return settings_->startup();
+const Profile& MainWindow::profile() const {
+    return settings_->profile();
 }
 
-QString Tmainform::shownDirectory() const {
+QString MainWindow::shownDirectory() const {
     return browser_->shownDirectory();
 }
 
-FileList& Tmainform::fileList() {
+FileList& MainWindow::fileList() {
     return browser_->list();
 }
 
-QString Tmainform::settingsPath() const {
+QString MainWindow::settingsPath() const {
     return pathText(settings_->path());
 }
 
-bool Tmainform::isSending() const {
+bool MainWindow::isSending() const {
     return sender_->isSending();
 }
 
-bool Tmainform::isLoading() const {
+bool MainWindow::isLoading() const {
     return !startup_->isDone() || browser_->isLoading();
 }
 
-void Tmainform::connectHandlers() {
-    connect(ui_->use_by_default, &QPushButton::clicked, this, &Tmainform::use_by_defaultClick);
-    connect(ui_->hatch, &QPushButton::clicked, this, &Tmainform::hatchClick);
-    connect(ui_->exit, &QAction::triggered, this, &Tmainform::exitClick);
-    connect(ui_->path, &QAction::triggered, this, &Tmainform::pathClick);
-    connect(ui_->about, &QAction::triggered, this, &Tmainform::aboutClick);
-    connect(ui_->callhelp, &QAction::triggered, this, &Tmainform::callhelpClick);
-    connect(ui_->journal, &QAction::triggered, this, &Tmainform::journalClick);
-    connect(ui_->descfromfile, &QCheckBox::clicked, this, &Tmainform::descfromfileClick);
-    connect(ui_->selectbytype, &QAction::triggered, browser_, &FileBrowser::selectbytypeClick);
-    connect(ui_->selectbymask, &QAction::triggered, browser_, &FileBrowser::selectbymaskClick);
-    connect(ui_->refresh, &QAction::triggered, browser_, &FileBrowser::refreshClick);
+void MainWindow::connectHandlers() {
+    connect(ui_->use_by_default, &QPushButton::clicked, this, &MainWindow::onUseByDefaultClicked);
+    connect(ui_->hatch, &QPushButton::clicked, this, &MainWindow::onSendClicked);
+    connect(ui_->exit, &QAction::triggered, this, &MainWindow::onExitTriggered);
+    connect(ui_->path, &QAction::triggered, this, &MainWindow::onSettingsTriggered);
+    connect(ui_->about, &QAction::triggered, this, &MainWindow::onAboutTriggered);
+    connect(ui_->callhelp, &QAction::triggered, this, &MainWindow::onHelpTriggered);
+    connect(ui_->journal, &QAction::triggered, this, &MainWindow::onJournalTriggered);
+    connect(ui_->descfromfile, &QCheckBox::clicked, this, &MainWindow::onDescFromFileClicked);
+    connect(ui_->selectbytype, &QAction::triggered, browser_,
+            &FileBrowser::onSelectByTypeTriggered);
+    connect(ui_->selectbymask, &QAction::triggered, browser_,
+            &FileBrowser::onSelectByMaskTriggered);
+    connect(ui_->refresh, &QAction::triggered, browser_, &FileBrowser::onRefreshTriggered);
     connect(ui_->selectall, &QAction::triggered, ui_->listfiles, &QListView::selectAll);
     connect(ui_->listfiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         popup_->popup(ui_->listfiles->viewport()->mapToGlobal(at));
     });
     connect(ui_->listfiles->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &Tmainform::describeCurrentFile);
+            &MainWindow::describeCurrentFile);
     connect(lookup_, &DescriptionLookup::found, this,
             [this](const QString& file, DescriptionSource source) {
                 static const char* const kSources[] = {"FILE_ID.DIZ", "DESC.SDI", "FILES.BBS",
@@ -165,42 +167,50 @@ void Tmainform::connectHandlers() {
         notes_->show(
             tr("Архив %1 повреждён или зашифрован: описание из него не прочитано.").arg(file));
     });
-    connect(sender_, &SendController::sendingChanged, this, &Tmainform::setSendingState);
-    connect(sender_, &SendController::finished, this, &Tmainform::sendDone);
+    connect(sender_, &SendController::sendingChanged, this, &MainWindow::setSendingState);
+    connect(sender_, &SendController::finished, this, &MainWindow::onSendFinished);
     connect(sender_, &SendController::journalWritten, this, [this] {
-        if (journalform_ && journalform_->isVisible())
-            journalform_->reload();
+        if (journalWindow_ && journalWindow_->isVisible())
+            journalWindow_->reload();
     });
-    connect(startup_, &StartupSequence::done, this, &Tmainform::startupFinished);
+    connect(startup_, &StartupSequence::done, this, &MainWindow::startupFinished);
 }
 
-void Tmainform::noteUnknownCodePages(const std::vector<std::string>& unknown) {
-    if (unknown.empty())
+void MainWindow::noteProfileProblems() {
+    QStringList unknown;
+    QStringList unreadable;
+    for (const ProfileProblem& problem : settings_->profile().problems()) {
+        if (problem.kind == ProfileProblem::Kind::UnknownCodePage)
+            unknown << QString::fromStdString(problem.subject);
+        else if (problem.kind == ProfileProblem::Kind::SettingsUnreadable)
+            unreadable << tr("Не удалось прочитать %1: %2")
+                              .arg(pathText(problem.subject),
+                                   QString::fromLocal8Bit(std::strerror(problem.error)));
+    }
+    QStringList texts = unreadable;
+    if (!unknown.isEmpty())
+        texts << tr("В dresk.ini, раздел [codepages], указана неизвестная "
+                    "кодовая страница: %1. Используется кодировка "
+                    "системы (%2).")
+                     .arg(unknown.join(QStringLiteral(", ")),
+                          QString::fromStdString(CodePages::localeCodeSet()));
+    if (texts.isEmpty())
         return;
-    QStringList names;
-    for (const std::string& entry : unknown)
-        names << QString::fromStdString(entry);
-    const QString text = tr("В dresk.ini, раздел [codepages], указана неизвестная "
-                            "кодовая страница: %1. Используется кодировка "
-                            "системы (%2).")
-                             .arg(names.join(QStringLiteral(", ")),
-                                  QString::fromStdString(CodePages::localeCodeSet()));
     // Told once the window is up, not in the middle of its construction.
-    QTimer::singleShot(0, this, [this, text] { showMessage(this, text); });
+    QTimer::singleShot(
+        0, this, [this, text = texts.join(QStringLiteral("\n\n"))] { showMessage(this, text); });
 }
 
-void Tmainform::makeDialogs() {
-    optionsform_ = new Toptionsform(*settings_, this);
-    aboutform_ = new Taboutform(this);
+void MainWindow::makeDialogs() {
+    settingsDialog_ = new SettingsDialog(*settings_, this);
+    aboutDialog_ = new AboutDialog(this);
 }
 
-void Tmainform::FormClose() {
-    // A refused write is shown, but never keeps the program from being quit.
-    if (!settings_->writeNow(keys::last, browser_->directoryToRemember()))
-        showStandardError(this, settings_->writeErrorText());
+bool MainWindow::rememberDirectory() {
+    return settings_->writeNow(keys::last, browser_->directoryToRemember());
 }
 
-bool Tmainform::event(QEvent* event) {
+bool MainWindow::event(QEvent* event) {
     if (event->type() == QEvent::Paint && !painted_) {
         painted_ = true;
         QMetaObject::invokeMethod(startup_, &StartupSequence::windowPainted, Qt::QueuedConnection);
@@ -208,18 +218,36 @@ bool Tmainform::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void Tmainform::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // While files are being sent the window stays: the progress dialog is in front, and the
     // files still to be deleted must not be left to chance.
     if (sender_->isSending()) {
         event->ignore();
         return;
     }
-    FormClose();
+    if (closeError_) {
+        // Asked again while the refusal is shown: that is an answer too.
+        event->ignore();
+        closeError_->done(QMessageBox::Ok);
+        return;
+    }
+    if (!closeAnswered_ && !rememberDirectory()) {
+        // A refused write is shown and answered before the window goes. Closed at once, the
+        // window would hide its own message with it and leave nothing on the screen to end
+        // the program by; the box's answer closes the window for good instead.
+        event->ignore();
+        closeError_ = showStandardError(this, settings_->writeErrorText());
+        connect(closeError_, &QDialog::finished, this, [this] {
+            closeAnswered_ = true;
+            QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        });
+        return;
+    }
     event->accept();
+    emit closed();
 }
 
-void Tmainform::requestQuit() {
+void MainWindow::requestQuit() {
     if (sender_->isSending()) {
         quitting_ = true;
         sender_->stopNow();
@@ -228,13 +256,13 @@ void Tmainform::requestQuit() {
     close();
 }
 
-void Tmainform::sendDone() {
+void MainWindow::onSendFinished() {
     emit sendFinished();
     if (quitting_)
         close();
 }
 
-void Tmainform::setSendingState(bool sending) {
+void MainWindow::setSendingState(bool sending) {
     // Nothing the user does during a send may land on the form: it is off from the first
     // moment, and what is clicked or typed meanwhile is dropped, never replayed afterwards.
     if (sending)
@@ -247,16 +275,16 @@ void Tmainform::setSendingState(bool sending) {
         focusBeforeSend_->setFocus();
 }
 
-void Tmainform::hatchClick() {
+void MainWindow::onSendClicked() {
     sender_->send();
 }
 
-void Tmainform::describeCurrentFile() {
+void MainWindow::describeCurrentFile() {
     const std::string name = browser_->list().currentName();
     lookup_->lookUp(name.empty() ? std::string() : joinPath(browser_->list().directory(), name));
 }
 
-void Tmainform::use_by_defaultClick() {
+void MainWindow::onUseByDefaultClicked() {
     const QString text = echoSelector_->text(echoSelector_->selectedIndex());
     settings_->write(
         keys::preferredEcho, echoSelector_->selectedName(), [this, text](bool written) {
@@ -267,46 +295,46 @@ void Tmainform::use_by_defaultClick() {
         });
 }
 
-void Tmainform::descfromfileClick(bool checked) {
+void MainWindow::onDescFromFileClicked(bool checked) {
     settings_->write(keys::descFromFile, std::string(checked ? kOn : kOff), [this](bool written) {
         if (!written)
             showStandardError(this, settings_->writeErrorText());
     });
 }
 
-void Tmainform::exitClick() {
+void MainWindow::onExitTriggered() {
     close();
 }
 
-void Tmainform::pathClick() {
-    if (optionsform_)
-        optionsform_->open();
+void MainWindow::onSettingsTriggered() {
+    if (settingsDialog_)
+        settingsDialog_->open();
 }
 
-void Tmainform::aboutClick() {
-    if (aboutform_)
-        aboutform_->open();
+void MainWindow::onAboutTriggered() {
+    if (aboutDialog_)
+        aboutDialog_->open();
 }
 
-void Tmainform::journalClick() {
-    if (!journalform_) {
-        journalform_ = new JournalWindow(
-            settings_->startup().journalPath(), *settings_,
-            [pages = pages_](std::string_view bytes) {
+void MainWindow::onJournalTriggered() {
+    if (!journalWindow_) {
+        journalWindow_ = new JournalWindow(
+            settings_->profile().journalPath(), *settings_,
+            [pages = settings_->profile().pages()](std::string_view bytes) {
                 return fromAnsi(QByteArray(bytes.data(), qsizetype(bytes.size())), pages);
             },
             this);
     }
-    journalform_->show();
-    journalform_->raise();
-    journalform_->activateWindow();
+    journalWindow_->show();
+    journalWindow_->raise();
+    journalWindow_->activateWindow();
 }
 
-QString Tmainform::helpFile() const {
+QString MainWindow::helpFile() const {
     // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
     // file URL reads as a host name.
     const QString chm =
-        QDir(pathText(settings_->startup().startDirectory)).filePath(QStringLiteral("dresk.chm"));
+        QDir(pathText(settings_->profile().directory())).filePath(QStringLiteral("dresk.chm"));
     if (QFileInfo(chm).isFile())
         return chm;
     for (const QString& dir : manualDirs_) {
@@ -317,11 +345,11 @@ QString Tmainform::helpFile() const {
     return {};
 }
 
-void Tmainform::callhelpClick() {
+void MainWindow::onHelpTriggered() {
     const QString helpPath = helpFile();
     if (helpPath.isEmpty()) {
         notes_->show(tr("Файл справки %1 не найден.")
-                         .arg(QDir(pathText(settings_->startup().startDirectory))
+                         .arg(QDir(pathText(settings_->profile().directory()))
                                   .filePath(QStringLiteral("dresk.chm"))));
         return;
     }
@@ -332,12 +360,12 @@ void Tmainform::callhelpClick() {
                          .arg(helpPath));
 }
 
-void Tmainform::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
-void Tmainform::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (!url.isLocalFile())
@@ -353,7 +381,7 @@ void Tmainform::dropEvent(QDropEvent* event) {
     showFiles(paths);
 }
 
-void Tmainform::showFiles(const std::vector<std::string>& paths) {
+void MainWindow::showFiles(const std::vector<std::string>& paths) {
     if (const QString error = browser_->showFiles(paths); !error.isEmpty())
         showStandardError(this, error);
 }

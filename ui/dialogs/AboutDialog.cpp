@@ -1,6 +1,6 @@
-#include "ui/dialogs/About.h"
+#include "ui/dialogs/AboutDialog.h"
 
-#include "ui_About.h"
+#include "ui_AboutDialog.h"
 
 #include <QCoreApplication>
 #include <QPalette>
@@ -16,7 +16,7 @@ static void initResources() {
 
 namespace dresk {
 
-Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::Taboutform>()) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>()) {
     initResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -27,7 +27,7 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     ui_->about->setPalette(palette);
     ui_->about->viewport()->setCursor(Qt::ArrowCursor);
-    ui_->about->setPlainText(Taboutform::tr("Программа предназначена для отправки файлов\n"
+    ui_->about->setPlainText(AboutDialog::tr("Программа предназначена для отправки файлов\n"
                                             "в файлэхи с помощью файлэхопроцессора kelto,\n"
                                             "входящего в состав пакета Olvane.\n"
                                             "\n"
@@ -46,15 +46,15 @@ Taboutform::Taboutform(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     const QSize needed = text->size().toSize() + QSize(1, 1);
     const int frame = 2 * ui_->about->frameWidth();
     ui_->about->setFixedSize(needed.width() + frame, needed.height() + frame);
-    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &Taboutform::SpeedButton1Click);
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &AboutDialog::onCloseClicked);
     // The box opens on its button, as a message box does; Tab leads to the text, which the
     // keyboard can then read line by line.
     ui_->SpeedButton1->setFocus();
 }
 
-Taboutform::~Taboutform() = default;
+AboutDialog::~AboutDialog() = default;
 
-void Taboutform::SpeedButton1Click() {
+void AboutDialog::onCloseClicked() {
     accept();
 }
 

@@ -1,30 +1,30 @@
-#include "ui/dialogs/Options.h"
+#include "ui/dialogs/SettingsDialog.h"
 
 #include "describe/DescriptionText.h"
 #include "ui/common/Messages.h"
 #include "ui/common/PathBytes.h"
 #include "ui/common/SettingsStore.h"
-#include "ui_Options.h"
+#include "ui_SettingsDialog.h"
 
 #include <QFileDialog>
 
 namespace dresk {
 
-Toptionsform::Toptionsform(SettingsStore& settings, QWidget* parent)
-    : QDialog(parent), ui_(std::make_unique<Ui::Toptionsform>()), settings_(settings) {
+SettingsDialog::SettingsDialog(SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::SettingsDialog>()), settings_(settings) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
 
-    connect(ui_->browseconfig, &QPushButton::clicked, this, &Toptionsform::browseconfigClick);
-    connect(ui_->browsekelto, &QPushButton::clicked, this, &Toptionsform::browsekeltoClick);
-    connect(ui_->save, &QPushButton::clicked, this, &Toptionsform::saveClick);
+    connect(ui_->browseconfig, &QPushButton::clicked, this, &SettingsDialog::onBrowseConfigClicked);
+    connect(ui_->browsekelto, &QPushButton::clicked, this, &SettingsDialog::onBrowseKeltoClicked);
+    connect(ui_->save, &QPushButton::clicked, this, &SettingsDialog::onSaveClicked);
     FormCreate();
 }
 
-Toptionsform::~Toptionsform() = default;
+SettingsDialog::~SettingsDialog() = default;
 
-void Toptionsform::FormCreate() {
+void SettingsDialog::FormCreate() {
     const Settings& settings = settings_.current();
     ui_->configpath->setText(pathText(settings.configPath));
     ui_->keltopath->setText(pathText(settings.processorPath));
@@ -34,7 +34,7 @@ void Toptionsform::FormCreate() {
 
 // The file dialogs are made on first use: building one costs more than the rest of the
 // program's start, and most runs never browse.
-QFileDialog* Toptionsform::fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
+QFileDialog* SettingsDialog::fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
                                       const QString& filter) {
     if (dialog == nullptr) {
         dialog = new QFileDialog(this, title);
@@ -46,34 +46,34 @@ QFileDialog* Toptionsform::fileDialog(QFileDialog*& dialog, const char* name, co
     return dialog;
 }
 
-void Toptionsform::browse(QFileDialog* dialog, QLineEdit* field) {
+void SettingsDialog::browse(QFileDialog* dialog, QLineEdit* field) {
     // The dialog is asked without waiting for it; the chosen file fills the field.
     disconnect(dialog, &QFileDialog::fileSelected, nullptr, nullptr);
     connect(dialog, &QFileDialog::fileSelected, field, &QLineEdit::setText);
     dialog->open();
 }
 
-void Toptionsform::browseconfigClick() {
+void SettingsDialog::onBrowseConfigClicked() {
     browse(fileDialog(openconfig_, "openconfig",
-                      Toptionsform::tr("Укажите размещение конфигурационного файла olvane"), {}),
+                      SettingsDialog::tr("Укажите размещение конфигурационного файла olvane"), {}),
            ui_->configpath);
 }
 
-void Toptionsform::browsekeltoClick() {
+void SettingsDialog::onBrowseKeltoClicked() {
 #ifdef Q_OS_WIN
     const QString filter = QStringLiteral("kelto (kelto*.exe)");
 #else
     const QString filter = QStringLiteral("kelto (kelto*)");
 #endif
-    browse(fileDialog(openkelto_, "openkelto", Toptionsform::tr("Укажите размещение kelto.exe"),
+    browse(fileDialog(openkelto_, "openkelto", SettingsDialog::tr("Укажите размещение kelto.exe"),
                       filter),
            ui_->keltopath);
 }
 
-void Toptionsform::saveClick() {
+void SettingsDialog::onSaveClicked() {
     // Stored as typed: a field of spaces counts as filled.
     if (ui_->configpath->text().isEmpty() || ui_->keltopath->text().isEmpty()) {
-        showMessage(this, Toptionsform::tr("Вы должны указать пути к конфигурационному файлу "
+        showMessage(this, SettingsDialog::tr("Вы должны указать пути к конфигурационному файлу "
                                            "olvane и файлу kelto.exe!"));
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
-#include "settings/StartupSettings.h"
+#include "profile/Profile.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -13,9 +13,10 @@
 #include <vector>
 
 namespace Ui {
-class Tmainform;
+class MainWindow;
 }
 class QMenu;
+class QMessageBox;
 
 namespace dresk {
 
@@ -29,19 +30,19 @@ class SendController;
 class SettingsStore;
 class StartupSequence;
 class StatusNotes;
-class Taboutform;
-class Toptionsform;
+class AboutDialog;
+class SettingsDialog;
 
 // The main window: a file browser on the left, the echo, the description and the send
 // button on the right. It holds the widgets, the menus and their handlers, drag and drop
 // and the rule for closing; the file browser, the send, the description lookup and the
 // start-up are classes of their own beside it.
-class Tmainform : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The start-up load: the window as settings (read once, in the start directory) say.
-    explicit Tmainform(StartupSettings settings, QWidget* parent = nullptr);
-    ~Tmainform() override;
+    explicit MainWindow(Profile profile, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // Opens a help file with the desktop's handler; false when nothing could open it.
     using HelpOpener = std::function<bool(const QString& path)>;
@@ -56,14 +57,14 @@ public:
     // How long a send runs before its progress is shown (half a second).
     void setProgressDelay(std::chrono::milliseconds delay);
 
-    const StartupSettings& startupSettings() const;
+    const Profile& profile() const;
     QString shownDirectory() const;
     FileList& fileList();
     // The settings file of the start directory.
     QString settingsPath() const;
     // Made once the window has first been painted; null until then.
-    Toptionsform* optionsform() const { return optionsform_; }
-    Taboutform* aboutform() const { return aboutform_; }
+    SettingsDialog* settingsDialog() const { return settingsDialog_; }
+    AboutDialog* aboutDialog() const { return aboutDialog_; }
 
     // Shows the directory of the first of these files (bytes, as the file system spells
     // them) and selects those of them that lie in it, as a drop from a file manager does.
@@ -75,10 +76,13 @@ public:
     bool isLoading() const;
 
     // The program is asked to end (the session ends, SIGTERM): a send under way is stopped
-    // at once, nothing unsent is deleted, and the window then closes.
+    // at once, nothing unsent is deleted, and the window then closes. Asked again while a
+    // refused write on closing is shown, the message goes and the window closes.
     void requestQuit();
 
 signals:
+    // The window has closed for good: the program ends here.
+    void closed();
     // A send's outcome has been applied to the window.
     void sendFinished();
     // The start-up is over: the tree, the echo list and the dialogs are in.
@@ -92,30 +96,31 @@ protected:
 
 private slots:
     // Handlers, named after their controls and events.
-    void FormClose();
-    void use_by_defaultClick();
-    void exitClick();
-    void pathClick();
-    void aboutClick();
-    void callhelpClick();
-    void hatchClick();
-    void descfromfileClick(bool checked);
-    void journalClick();
+    void onUseByDefaultClicked();
+    void onExitTriggered();
+    void onSettingsTriggered();
+    void onAboutTriggered();
+    void onHelpTriggered();
+    void onSendClicked();
+    void onDescFromFileClicked(bool checked);
+    void onJournalTriggered();
     void describeCurrentFile();
     void setSendingState(bool sending);
-    void sendDone();
+    void onSendFinished();
 
 private:
     void connectHandlers();
+    // Writes the directory shown, for the next start; false when the write was refused.
+    bool rememberDirectory();
     void makeDialogs();
-    void noteUnknownCodePages(const std::vector<std::string>& unknown);
+    // What is wrong with dresk.ini, once the window is up.
+    void noteProfileProblems();
     // The help to open: dresk.chm in the start directory, else the HTML manual; empty when
     // there is neither.
     QString helpFile() const;
 
-    std::unique_ptr<Ui::Tmainform> ui_;
+    std::unique_ptr<Ui::MainWindow> ui_;
     SettingsStore* settings_;
-    CodePages pages_;
     std::unique_ptr<StatusNotes> notes_;
     FileBrowser* browser_;
     EchoSelector* echoSelector_;
@@ -124,14 +129,17 @@ private:
     SendController* sender_;
     StartupSequence* startup_;
     QMenu* popup_ = nullptr;
-    QPointer<JournalWindow> journalform_;
-    Toptionsform* optionsform_ = nullptr;
-    Taboutform* aboutform_ = nullptr;
+    QPointer<JournalWindow> journalWindow_;
+    SettingsDialog* settingsDialog_ = nullptr;
+    AboutDialog* aboutDialog_ = nullptr;
     HelpOpener helpOpener_;
     QStringList manualDirs_;
     QPointer<QWidget> focusBeforeSend_;
     bool painted_ = false;
     bool quitting_ = false;
+    // The refused write on closing is being shown: once it is answered the window closes.
+    QPointer<QMessageBox> closeError_;
+    bool closeAnswered_ = false;
 };
 
 } // namespace dresk

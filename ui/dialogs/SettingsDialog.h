@@ -4,7 +4,7 @@
 #include <memory>
 
 namespace Ui {
-class Toptionsform;
+class SettingsDialog;
 }
 class QFileDialog;
 class QLineEdit;
@@ -15,21 +15,21 @@ class SettingsStore;
 
 // The paths of the Olvane configuration and of kelto. Created once and hidden when closed,
 // so that what was typed stays until the program ends, saved or not.
-class Toptionsform : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Toptionsform(SettingsStore& settings, QWidget* parent = nullptr);
-    ~Toptionsform() override;
+    explicit SettingsDialog(SettingsStore& settings, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
 private slots:
     // Handlers, named after their controls and events.
     void FormCreate();
-    void browseconfigClick();
-    void browsekeltoClick();
-    void saveClick();
+    void onBrowseConfigClicked();
+    void onBrowseKeltoClicked();
+    void onSaveClicked();
 
 private:
-    std::unique_ptr<Ui::Toptionsform> ui_;
+    std::unique_ptr<Ui::SettingsDialog> ui_;
     SettingsStore& settings_;
     bool saving_ = false;
     QFileDialog* fileDialog(QFileDialog*& dialog, const char* name, const QString& title,

@@ -4,23 +4,23 @@
 #include <memory>
 
 namespace Ui {
-class Taboutform;
+class AboutDialog;
 }
 
 namespace dresk {
 
 // What the program is for; created once, shown modally and hidden again.
-class Taboutform : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Taboutform(QWidget* parent = nullptr);
-    ~Taboutform() override;
+    explicit AboutDialog(QWidget* parent = nullptr);
+    ~AboutDialog() override;
 
 private slots:
-    void SpeedButton1Click();
+    void onCloseClicked();
 
 private:
-    std::unique_ptr<Ui::Taboutform> ui_;
+    std::unique_ptr<Ui::AboutDialog> ui_;
 };
 
 } // namespace dresk
