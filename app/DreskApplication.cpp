@@ -4,9 +4,9 @@
 #include "base/Paths.h"
 
 #include "ui/common/Messages.h"
-#include "ui/dialogs/About.h"
-#include "ui/dialogs/Options.h"
-#include "ui/main/Main_unit.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/dialogs/SettingsDialog.h"
+#include "ui/main/MainWindow.h"
 
 #include "dresk_version.h"
 
@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cerrno>
@@ -92,26 +93,25 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
-StartupSettings readStartupSettingsHere() {
+Profile openProfileHere() {
     std::string startDirectory = currentDirectory();
     if (startDirectory.empty()) // a directory removed under us: what the toolkit knows of it
         startDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
-    return readStartupSettings(startDirectory);
+    return Profile::open(std::move(startDirectory));
 }
 
-Windows::Windows() : Windows(readStartupSettingsHere()) {}
+Windows::Windows() : Windows(openProfileHere()) {}
 
-Windows::Windows(StartupSettings startup)
-    : mainform(std::make_unique<Tmainform>(std::move(startup))) {}
+Windows::Windows(Profile profile) : mainform(std::make_unique<MainWindow>(std::move(profile))) {}
 
 Windows::~Windows() = default;
 
-Toptionsform* Windows::optionsform() const {
-    return mainform->optionsform();
+SettingsDialog* Windows::settingsDialog() const {
+    return mainform->settingsDialog();
 }
 
-Taboutform* Windows::aboutform() const {
-    return mainform->aboutform();
+AboutDialog* Windows::aboutDialog() const {
+    return mainform->aboutDialog();
 }
 
 namespace {
@@ -126,7 +126,7 @@ void onQuitSignal(int) {
 
 // SIGTERM (the session ends, a service manager stops us) and SIGINT come in as a request
 // to quit, so that a send under way stops its processor and deletes nothing unsent.
-void watchQuitSignals(Tmainform* mainform) {
+void watchQuitSignals(MainWindow* mainform) {
     if (quitPipe[0] < 0 && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, mainform);
@@ -148,13 +148,20 @@ void watchQuitSignals(Tmainform* mainform) {
 
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {
-        StartupSettings startup = readStartupSettingsHere();
+        Profile profile = openProfileHere();
         // The language comes first: the windows take their texts when they are made.
         const QString languageNote =
-            app.useStartupLanguage(startup.values, QLocale::system().name());
-        Windows windows(std::move(startup));
-        Tmainform* mainform = windows.mainform.get();
+            app.useStartupLanguage(profile.settings(), QLocale::system().name());
+        Windows windows(std::move(profile));
+        MainWindow* mainform = windows.mainform.get();
         watchQuitSignals(mainform);
+        // The main window is the program: once it has closed for good, the program ends,
+        // whatever else is still open. At the end of the desktop session it closes as on
+        // SIGTERM.
+        QObject::connect(mainform, &MainWindow::closed, &app, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, mainform,
+                         [mainform](QSessionManager&) { mainform->requestQuit(); });
         mainform->show();
         if (!languageNote.isEmpty())
             QTimer::singleShot(0, mainform,

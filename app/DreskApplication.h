@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/StartupSettings.h"
+#include "profile/Profile.h"
 
 #include <QApplication>
 #include <QString>
@@ -13,9 +13,9 @@
 
 namespace dresk {
 
-class Taboutform;
-class Tmainform;
-class Toptionsform;
+class AboutDialog;
+class MainWindow;
+class SettingsDialog;
 
 // The languages the windows speak. Russian is the program's own: its texts are written in
 // it, and it needs no translation.
@@ -60,19 +60,19 @@ private:
 // is the start-up load), then, once it has first been painted, the settings dialog and the
 // about box, which belong to it.
 struct Windows {
-    std::unique_ptr<Tmainform> mainform;
+    std::unique_ptr<MainWindow> mainform;
 
     // Started in the current directory, with its dresk.ini.
     Windows();
-    explicit Windows(StartupSettings startup);
+    explicit Windows(Profile profile);
     ~Windows();
 
-    Toptionsform* optionsform() const;
-    Taboutform* aboutform() const;
+    SettingsDialog* settingsDialog() const;
+    AboutDialog* aboutDialog() const;
 };
 
-// What the program reads at start from the current directory, once.
-StartupSettings readStartupSettingsHere();
+// The profile of the current directory, opened once at start.
+Profile openProfileHere();
 
 // The program: chooses the language from the current directory's dresk.ini and the locale,
 // creates the windows, shows the main one with files (paths given on the command line,

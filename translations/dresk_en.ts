@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ru">
 <context>
+    <name>AboutDialog</name>
+    <message>
+        <source>О программе</source>
+        <translation>About dresk</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>JournalWindow</name>
     <message>
         <source>Журнал отправок</source>
@@ -41,18 +52,7 @@
     </message>
 </context>
 <context>
-    <name>Taboutform</name>
-    <message>
-        <source>О программе</source>
-        <translation>About dresk</translation>
-    </message>
-    <message>
-        <source>Ok</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>Tmainform</name>
+    <name>MainWindow</name>
     <message>
         <source>Olvane fileecho dresk GUI</source>
         <translation>Olvane fileecho dresk GUI</translation>
@@ -223,7 +223,7 @@
     </message>
 </context>
 <context>
-    <name>Toptionsform</name>
+    <name>SettingsDialog</name>
     <message>
         <source>Настройки</source>
         <translation>Settings</translation>
@@ -263,6 +263,23 @@
     <message>
         <source>Описание, взятое из FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION, обрезается по границе слова до этого числа символов</source>
         <translation>A description taken from FILE_ID.DIZ, FILES.BBS or DESCRIPT.ION is cut at a word boundary to this many characters</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::AboutDialog</name>
+    <message>
+        <source>Программа предназначена для отправки файлов
+в файлэхи с помощью файлэхопроцессора kelto,
+входящего в состав пакета Olvane.
+
+dresk, версия %1 — сделано для сисопов FidoNet.
+Свободная программа: GPL-3.0-or-later.</source>
+        <translation>This program hatches files into file echoes
+with kelto, the file echo processor
+of the Olvane suite.
+
+dresk, version %1 — made for FidoNet sysops.
+Free software: GPL-3.0-or-later.</translation>
     </message>
 </context>
 <context>
@@ -409,6 +426,41 @@
         <source>Журнал прочитан не весь: %1</source>
         <translation>The journal was not read whole: %1</translation>
     </message>
+    <message>
+        <source>Журнал не прочитан: %1</source>
+        <translation>The journal was not read: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::MainWindow</name>
+    <message>
+        <source>В dresk.ini, раздел [codepages], указана неизвестная кодовая страница: %1. Используется кодировка системы (%2).</source>
+        <translation>dresk.ini names an unknown code page in section [codepages]: %1. The system encoding (%2) is used instead.</translation>
+    </message>
+    <message>
+        <source>Файлэха %1 назначена используемой по умолчанию.</source>
+        <translation>%1 is now the default file echo.</translation>
+    </message>
+    <message>
+        <source>Файл справки %1 не найден.</source>
+        <translation>The help file %1 was not found.</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть файл справки %1: нет программы для его просмотра.</source>
+        <translation>Could not open the help file %1: there is no program to view it.</translation>
+    </message>
+    <message>
+        <source>Описание файла %1 взято из %2.</source>
+        <translation>The description of %1 was taken from %2.</translation>
+    </message>
+    <message>
+        <source>Архив %1 повреждён или зашифрован: описание из него не прочитано.</source>
+        <translation>The archive %1 is damaged or encrypted: no description was read from it.</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>dresk::SendController</name>
@@ -550,60 +602,13 @@ Send them again?</translation>
         <source>%1 — отправка в эту файлэху начата %2, итог неизвестен (файл мог быть отправлен)</source>
         <translation>%1 — a send into this echo began %2, its result is unknown (the file may have been sent)</translation>
     </message>
-</context>
-<context>
-    <name>dresk::StartupSequence</name>
     <message>
-        <source>Не удалось прочитать конфигурацию: %1</source>
-        <translation>Could not read the configuration: %1</translation>
+        <source>Отправка не удалась: %1</source>
+        <translation>The send failed: %1</translation>
     </message>
 </context>
 <context>
-    <name>dresk::Taboutform</name>
-    <message>
-        <source>Программа предназначена для отправки файлов
-в файлэхи с помощью файлэхопроцессора kelto,
-входящего в состав пакета Olvane.
-
-dresk, версия %1 — сделано для сисопов FidoNet.
-Свободная программа: GPL-3.0-or-later.</source>
-        <translation>This program hatches files into file echoes
-with kelto, the file echo processor
-of the Olvane suite.
-
-dresk, version %1 — made for FidoNet sysops.
-Free software: GPL-3.0-or-later.</translation>
-    </message>
-</context>
-<context>
-    <name>dresk::Tmainform</name>
-    <message>
-        <source>В dresk.ini, раздел [codepages], указана неизвестная кодовая страница: %1. Используется кодировка системы (%2).</source>
-        <translation>dresk.ini names an unknown code page in section [codepages]: %1. The system encoding (%2) is used instead.</translation>
-    </message>
-    <message>
-        <source>Файлэха %1 назначена используемой по умолчанию.</source>
-        <translation>%1 is now the default file echo.</translation>
-    </message>
-    <message>
-        <source>Файл справки %1 не найден.</source>
-        <translation>The help file %1 was not found.</translation>
-    </message>
-    <message>
-        <source>Не удалось открыть файл справки %1: нет программы для его просмотра.</source>
-        <translation>Could not open the help file %1: there is no program to view it.</translation>
-    </message>
-    <message>
-        <source>Описание файла %1 взято из %2.</source>
-        <translation>The description of %1 was taken from %2.</translation>
-    </message>
-    <message>
-        <source>Архив %1 повреждён или зашифрован: описание из него не прочитано.</source>
-        <translation>The archive %1 is damaged or encrypted: no description was read from it.</translation>
-    </message>
-</context>
-<context>
-    <name>dresk::Toptionsform</name>
+    <name>dresk::SettingsDialog</name>
     <message>
         <source>Укажите размещение конфигурационного файла olvane</source>
         <translation>Locate the Olvane configuration file</translation>
@@ -615,6 +620,20 @@ Free software: GPL-3.0-or-later.</translation>
     <message>
         <source>Вы должны указать пути к конфигурационному файлу olvane и файлу kelto.exe!</source>
         <translation>You must enter the paths of the Olvane configuration file and of kelto.exe!</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::StartupSequence</name>
+    <message>
+        <source>Не удалось прочитать конфигурацию: %1</source>
+        <translation>Could not read the configuration: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::Worker</name>
+    <message>
+        <source>Не хватило памяти.</source>
+        <translation>Out of memory.</translation>
     </message>
 </context>
 </TS>

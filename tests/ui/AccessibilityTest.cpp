@@ -197,9 +197,9 @@ protected:
         case Window::Main:
             return windows->mainform.get();
         case Window::Settings:
-            return windows->optionsform();
+            return windows->settingsDialog();
         case Window::About:
-            return windows->aboutform();
+            return windows->aboutDialog();
         }
         return nullptr;
     }
@@ -291,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Accessibility, TheAboutTextIsReadableAsAWhole) {
     startProgram();
-    auto* text = in<QTextEdit>(windows->aboutform(), "about");
+    auto* text = in<QTextEdit>(windows->aboutDialog(), "about");
     QAccessibleInterface* iface = accessible(text);
     ASSERT_NE(iface, nullptr);
     EXPECT_TRUE(iface->state().readOnly);
@@ -339,7 +339,7 @@ protected:
 TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
     startProgram();
     for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
-                            static_cast<QWidget*>(windows->optionsform())}) {
+                            static_cast<QWidget*>(windows->settingsDialog())}) {
         SCOPED_TRACE(window->objectName().toStdString());
         const QMultiHash<QKeySequence, QString> keys = altKeys(window);
         EXPECT_GE(keys.size(), 5);
@@ -385,7 +385,7 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
     EXPECT_EQ(walk(Qt::Key_Backtab, int(backwards.size()), Qt::ShiftModifier), backwards);
 
     withDialog(
-        windows->optionsform(),
+        windows->settingsDialog(),
         [] {
             alt(u'н');
             pressLetter(u'п');
@@ -419,7 +419,7 @@ TEST_F(KeyboardOnly, ChoosesEverythingAndSends) {
     TempDir other;
     auto* drives = inMain<QComboBox>("selectdrive");
     drives->addItem(QString::fromStdString(other.str()));
-    Tmainform& window = *windows->mainform;
+    MainWindow& window = *windows->mainform;
 
     // The drive: another one and back; the tree shows again what it showed on the first.
     ASSERT_EQ(focused(), "selectdrive");
@@ -504,7 +504,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
 
     // The settings dialog: its labels lead to their fields; Escape goes back to the window.
     withDialog(
-        windows->optionsform(),
+        windows->settingsDialog(),
         [] {
             alt(u'н');
             ASSERT_NE(QApplication::activePopupWidget(), nullptr) << "the menu did not open";
@@ -521,7 +521,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
 
     // The about box opens on its button; its text can be reached and read by caret.
     withDialog(
-        windows->aboutform(),
+        windows->aboutDialog(),
         [] {
             alt(u'п');
             pressLetter(u'о');
@@ -545,7 +545,7 @@ TEST_F(KeyboardOnly, DialogsGiveTheFocusBackAndMessagesAreReadable) {
             EXPECT_EQ(focused(), "SpeedButton1");
             press(Qt::Key_Space);
         });
-    EXPECT_EQ(windows->aboutform()->result(), QDialog::Accepted);
+    EXPECT_EQ(windows->aboutDialog()->result(), QDialog::Accepted);
     EXPECT_EQ(focusBackInMainWindow(), "descr");
 
     // The send button by its letter; the message is read whole and answered with Enter.

@@ -51,17 +51,17 @@ protected:
     }
 
     QLineEdit* field(const char* name) const {
-        return windows->optionsform()->findChild<QLineEdit*>(QString::fromLatin1(name));
+        return windows->settingsDialog()->findChild<QLineEdit*>(QString::fromLatin1(name));
     }
     QPushButton* button(const char* name) const {
-        return windows->optionsform()->findChild<QPushButton*>(QString::fromLatin1(name));
+        return windows->settingsDialog()->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
     // Opens the settings dialog from the menu and runs steps while it is up; whatever steps
     // leaves open is then closed without saving. Returns the dialog's result, or -1 when
     // it did not come up.
     int withSettings(const std::function<void()>& steps) {
-        Toptionsform& options = *windows->optionsform();
+        SettingsDialog& options = *windows->settingsDialog();
         bool opened = false;
         whileModalDialog([&] { chooseFromMenu("options", "path"); },
                          [&](QDialog& dialog) {
@@ -95,7 +95,7 @@ protected:
                 message->button(QMessageBox::Ok)->click();
                 answered = true;
             }
-            return answered || !windows->optionsform()->isVisible();
+            return answered || !windows->settingsDialog()->isVisible();
         }));
         return box;
     }
@@ -118,7 +118,7 @@ TEST_P(SettingsFirstOpening, ShowsWhatTheStartDirectoryStores) {
     if (row.settings)
         writeSettings(row.settings);
     startProgram();
-    EXPECT_EQ(windows->optionsform()->windowTitle(), "Настройки");
+    EXPECT_EQ(windows->settingsDialog()->windowTitle(), "Настройки");
     const int result = withSettings([&] {
         EXPECT_EQ(field("configpath")->text().toStdString(), row.config);
         EXPECT_EQ(field("keltopath")->text().toStdString(), row.kelto);
@@ -148,7 +148,7 @@ class DialogsSettings : public DialogsFixture {};
 // reader reads (AccessibilityTest.cpp).
 TEST_F(DialogsSettings, IsAToolWindow) {
     startProgram();
-    EXPECT_EQ(windows->optionsform()->windowType(), Qt::Tool);
+    EXPECT_EQ(windows->settingsDialog()->windowType(), Qt::Tool);
 }
 
 TEST_F(DialogsSettings, SaveWritesConfigThenKeltoAndCloses) {
@@ -158,7 +158,7 @@ TEST_F(DialogsSettings, SaveWritesConfigThenKeltoAndCloses) {
         QTest::keyClicks(field("keltopath"), "/opt/kelto");
         const Box box = clickSave();
         EXPECT_TRUE(box.text.isEmpty()) << box.text.toStdString();
-        EXPECT_FALSE(windows->optionsform()->isVisible());
+        EXPECT_FALSE(windows->settingsDialog()->isVisible());
     });
     EXPECT_EQ(result, QDialog::Accepted);
     EXPECT_EQ(settingsText(), "[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n");
@@ -210,7 +210,7 @@ TEST_P(SettingsWithAnEmptyField, SaveAsksForBothPathsAndStaysOpen) {
         QTest::keyClicks(field("keltopath"), row.kelto);
         const Box box = clickSave();
         EXPECT_EQ(box.text, kBothPathsNeeded);
-        EXPECT_TRUE(windows->optionsform()->isVisible());
+        EXPECT_TRUE(windows->settingsDialog()->isVisible());
         // The user can go on typing and save afterwards.
         EXPECT_EQ(field("configpath")->text().toStdString(), row.config);
         EXPECT_EQ(field("keltopath")->text().toStdString(), row.kelto);
@@ -231,7 +231,7 @@ TEST_F(DialogsSettings, EmptyingAStoredFieldIsRefusedAndTheFileKept) {
     withSettings([&] {
         field("keltopath")->clear();
         EXPECT_EQ(clickSave().text, kBothPathsNeeded);
-        EXPECT_TRUE(windows->optionsform()->isVisible());
+        EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
     EXPECT_EQ(settingsText(), before);
 }
@@ -249,7 +249,7 @@ TEST_F(DialogsSettings, ReadOnlySettingsFileShowsTheErrorAndKeepsTheDialogOpen) 
         const Box box = clickSave();
         EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
         EXPECT_EQ(box.icon, QMessageBox::Critical);
-        EXPECT_TRUE(windows->optionsform()->isVisible());
+        EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
     EXPECT_EQ(settingsText(), before);
 }
@@ -263,7 +263,7 @@ TEST_F(DialogsSettings, RefusedConfigLeavesKeltoUnwritten) {
         QTest::keyClicks(field("keltopath"), "/opt/kelto");
         const Box box = clickSave();
         EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
-        EXPECT_TRUE(windows->optionsform()->isVisible());
+        EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
     EXPECT_EQ(settingsText().find("kelto"), std::string::npos) << settingsText();
 }
@@ -278,7 +278,7 @@ TEST_F(DialogsSettings, EnterInAFieldNeitherBrowsesNorSaves) {
             bool popped =
                 whileModalDialog([&] { QTest::keyClick(edit, Qt::Key_Return); }, [](QDialog&) {});
             EXPECT_FALSE(popped) << name;
-            EXPECT_TRUE(windows->optionsform()->isVisible()) << name;
+            EXPECT_TRUE(windows->settingsDialog()->isVisible()) << name;
         }
     });
     EXPECT_FALSE(std::filesystem::exists(start.file("dresk.ini")));
@@ -291,7 +291,7 @@ TEST_F(DialogsSettings, TitleBarCloseDoesNotSave) {
     const int result = withSettings([&] {
         retype(field("configpath"), "/elsewhere/cfg");
         retype(field("keltopath"), "/elsewhere/kelto");
-        windows->optionsform()->close();
+        windows->settingsDialog()->close();
     });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_EQ(settingsText(), before);
@@ -300,12 +300,12 @@ TEST_F(DialogsSettings, TitleBarCloseDoesNotSave) {
 TEST_F(DialogsSettings, TypedTextsSurviveClosingAndReopening) {
     writeSettings("[path]\nconfig=/etc/olvane.cfg\n");
     startProgram();
-    Toptionsform* const created = windows->optionsform();
+    SettingsDialog* const created = windows->settingsDialog();
     withSettings([&] {
         QTest::keyClicks(field("configpath"), ".bak");
         QTest::keyClicks(field("keltopath"), "/opt/kelto");
-        QTest::keyClick(windows->optionsform(), Qt::Key_Escape);
-        EXPECT_FALSE(windows->optionsform()->isVisible());
+        QTest::keyClick(windows->settingsDialog(), Qt::Key_Escape);
+        EXPECT_FALSE(windows->settingsDialog()->isVisible());
     });
     // Changed on disk meanwhile: the fields were filled at creation and are not read again.
     writeSettings("[path]\nconfig=/other/cfg\nkelto=/other/kelto\n");
@@ -313,7 +313,7 @@ TEST_F(DialogsSettings, TypedTextsSurviveClosingAndReopening) {
         EXPECT_EQ(field("configpath")->text(), "/etc/olvane.cfg.bak");
         EXPECT_EQ(field("keltopath")->text(), "/opt/kelto");
     });
-    EXPECT_EQ(windows->optionsform(), created);
+    EXPECT_EQ(windows->settingsDialog(), created);
 }
 
 TEST_F(DialogsSettings, SavedPathsTakeEffectOnlyAtTheNextStart) {
@@ -381,7 +381,7 @@ TEST_P(SettingsBrowse, ChosenFileFillsTheFieldAndCancelKeepsIt) {
         EXPECT_EQ(edit->text(), "/typed/before");
         ASSERT_TRUE(chooseFile(true));
         EXPECT_EQ(edit->text().toStdString(), start.file(row.chosen));
-        EXPECT_TRUE(windows->optionsform()->isVisible());
+        EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
     // Choosing is not saving.
     EXPECT_FALSE(std::filesystem::exists(start.file("dresk.ini")));
@@ -403,7 +403,7 @@ class About : public DialogsFixture {};
 
 TEST_F(About, OpensModallyFromTheMenuAndOkClosesIt) {
     startProgram();
-    Taboutform& about = *windows->aboutform();
+    AboutDialog& about = *windows->aboutDialog();
     for (int opening = 0; opening < 2; ++opening) {
         bool seen = false;
         whileModalDialog([&] { chooseFromMenu("help", "about"); },
@@ -429,12 +429,12 @@ TEST_F(About, OpensModallyFromTheMenuAndOkClosesIt) {
         EXPECT_EQ(about.result(), QDialog::Accepted);
         EXPECT_FALSE(about.isVisible());
     }
-    EXPECT_EQ(windows->aboutform(), &about);
+    EXPECT_EQ(windows->aboutDialog(), &about);
 }
 
 TEST_F(About, ShowsTheLogoAndTheText) {
     startProgram();
-    Taboutform& about = *windows->aboutform();
+    AboutDialog& about = *windows->aboutDialog();
     EXPECT_EQ(about.windowTitle(), "О программе");
     EXPECT_EQ(about.windowType(), Qt::Tool);
 

@@ -5,23 +5,25 @@
 #include "settings/SettingsFile.h"
 #include "support/Immutable.h"
 #include "ui/browser/FileList.h"
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QListView>
+#include <QMessageBox>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeView>
-#include <filesystem>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace dresk::test {
 namespace {
@@ -30,8 +32,8 @@ class Startup : public UiTest {};
 
 TEST_F(Startup, FirstStartWithoutSettingsCreatesTheFileOnClose) {
     Windows& w = startProgram();
-    EXPECT_EQ(w.mainform->startupSettings().startDirectory, start.str());
-    EXPECT_EQ(w.mainform->startupSettings().values.configPath, "");
+    EXPECT_EQ(w.mainform->profile().directory(), start.str());
+    EXPECT_EQ(w.mainform->profile().settings().configPath, "");
     EXPECT_EQ(w.mainform->findChild<QComboBox*>("fileecho")->count(), 0);
     EXPECT_EQ(w.mainform->shownDirectory().toStdString(), start.str());
     EXPECT_FALSE(std::filesystem::exists(start.file("dresk.ini")));
@@ -85,9 +87,9 @@ TEST_F(Startup, SettingsAndHelpAreLookedForInTheWorkingDirectory) {
     // Started from a directory other than the one holding the executable.
     writeSettings("[path]\nkelto=/opt/kelto\nconfig=/etc/olvane.cfg\n[options]\npref_fecho=X\n");
     Windows& w = startProgram();
-    EXPECT_EQ(w.mainform->startupSettings().values.processorPath, "/opt/kelto");
-    EXPECT_EQ(w.mainform->startupSettings().values.configPath, "/etc/olvane.cfg");
-    EXPECT_EQ(w.mainform->startupSettings().values.preferredEcho, "X");
+    EXPECT_EQ(w.mainform->profile().settings().processorPath, "/opt/kelto");
+    EXPECT_EQ(w.mainform->profile().settings().configPath, "/etc/olvane.cfg");
+    EXPECT_EQ(w.mainform->profile().settings().preferredEcho, "X");
     EXPECT_EQ(w.mainform->settingsPath().toStdString(), start.str() + "/dresk.ini");
 }
 
@@ -153,16 +155,72 @@ TEST_F(Startup, NotesOfOneStartUpAreAllKept) {
     EXPECT_TRUE(status.contains("no-such.cfg")) << status.toStdString();
 }
 
-TEST_F(Startup, CloseWithAReadOnlySettingsFileShowsTheErrorAndCloses) {
+// A write refused on closing is shown and answered, and then the window closes for good
+// (closed() is what ends the program), however the close was asked for: the window hidden
+// with its message still to answer would leave a program with nothing on the screen.
+struct RefusedClose {
+    const char* name;
+    std::function<void(MainWindow&)> close;
+};
+
+class CloseWithARefusedWrite : public Startup, public ::testing::WithParamInterface<RefusedClose> {
+protected:
+    // Closes as the case says and answers the refusal; returns its text.
+    QString closeAndAnswer() {
+        MainWindow& window = *windows->mainform;
+        QSignalSpy closed(&window, &MainWindow::closed);
+        const QString error = answerMessageBox([&] { GetParam().close(window); });
+        EXPECT_TRUE(waitUntil([&] { return closed.count() == 1; }, 10000));
+        EXPECT_FALSE(window.isVisible());
+        return error;
+    }
+};
+
+TEST_P(CloseWithARefusedWrite, ReadOnlySettingsFile) {
+    writeSettings("[path]\nlast=/\n");
+    startProgram();
+    ReadOnly readOnly(start.file("dresk.ini"));
+    if (!readOnly.effective())
+        GTEST_SKIP() << "cannot make the settings file read-only here";
+    EXPECT_EQ(closeAndAnswer().toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
+    EXPECT_EQ(settingsText(), "[path]\nlast=/\n");
+}
+
+TEST_P(CloseWithARefusedWrite, StartDirectoryWithALineBreak) {
+    // The directory to remember is the one started in; no settings line can hold its name.
+    const std::string odd = start.file("two\nlines");
+    ASSERT_TRUE(std::filesystem::create_directory(odd));
+    ASSERT_EQ(::chdir(odd.c_str()), 0);
+    startProgram();
+    EXPECT_FALSE(closeAndAnswer().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(odd + "/dresk.ini"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, CloseWithARefusedWrite,
+    ::testing::Values(RefusedClose{"the window's button", [](MainWindow& w) { w.close(); }},
+                      RefusedClose{"Ctrl X",
+                                   [](MainWindow& w) {
+                                       w.activateWindow();
+                                       QTest::keyClick(&w, Qt::Key_X, Qt::ControlModifier);
+                                   }},
+                      // SIGTERM and the end of the desktop session both come in as this.
+                      RefusedClose{"a request to quit", [](MainWindow& w) { w.requestQuit(); }}),
+    caseName<RefusedClose>);
+
+TEST_F(Startup, AskedToQuitAgainWhileARefusedWriteIsShownTheWindowCloses) {
     writeSettings("[path]\nlast=/\n");
     Windows& w = startProgram();
     ReadOnly readOnly(start.file("dresk.ini"));
     if (!readOnly.effective())
         GTEST_SKIP() << "cannot make the settings file read-only here";
-    const QString error = answerMessageBox([&] { w.mainform->close(); });
-    EXPECT_EQ(error.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
+    QSignalSpy closed(w.mainform.get(), &MainWindow::closed);
+    w.mainform->requestQuit();
+    QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr);
+    EXPECT_EQ(closed.count(), 0);
+    w.mainform->requestQuit(); // a second SIGTERM: nobody is there to answer
+    QTRY_COMPARE(closed.count(), 1);
     EXPECT_FALSE(w.mainform->isVisible());
-    EXPECT_EQ(settingsText(), "[path]\nlast=/\n");
 }
 
 TEST_F(Startup, AnUnknownCodePageIsNamedOnceTheWindowIsUp) {
@@ -176,17 +234,17 @@ TEST_F(Startup, WindowsAreCreatedInOrderAndTheDialogsStayHidden) {
     Windows& w = startProgram();
     // Made after the main window, as its children, the settings dialog before the about box.
     const QObjectList made = w.mainform->children();
-    const qsizetype options = made.indexOf(w.optionsform());
-    const qsizetype about = made.indexOf(w.aboutform());
+    const qsizetype options = made.indexOf(w.settingsDialog());
+    const qsizetype about = made.indexOf(w.aboutDialog());
     ASSERT_GE(options, 0);
     ASSERT_GE(about, 0);
     EXPECT_LT(options, about);
     EXPECT_EQ(w.mainform->objectName(), "mainform");
     EXPECT_EQ(w.mainform->windowTitle(), "Olvane fileecho dresk GUI");
-    EXPECT_EQ(w.optionsform()->objectName(), "optionsform");
-    EXPECT_EQ(w.aboutform()->objectName(), "aboutform");
-    EXPECT_FALSE(w.optionsform()->isVisible());
-    EXPECT_FALSE(w.aboutform()->isVisible());
+    EXPECT_EQ(w.settingsDialog()->objectName(), "optionsform");
+    EXPECT_EQ(w.aboutDialog()->objectName(), "aboutform");
+    EXPECT_FALSE(w.settingsDialog()->isVisible());
+    EXPECT_FALSE(w.aboutDialog()->isVisible());
 }
 
 } // namespace

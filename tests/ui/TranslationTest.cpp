@@ -95,7 +95,7 @@ TEST_P(StartLanguage, TheWindowsSpeakTheChosenLanguage) {
     if (row.settings != nullptr)
         writeSettings(row.settings);
     const QString note =
-        application().useStartupLanguage(readStartupSettings(start.str()).values,
+        application().useStartupLanguage(Profile::open(start.str()).settings(),
                                          QString::fromLatin1(row.locale));
     startProgram();
 
@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LanguageScopeTest, PutsBackTheProgramsAndTheToolkitsTexts) {
     const auto program = [] {
-        return QCoreApplication::translate("Tmainform", "&Файл").toStdString();
+        return QCoreApplication::translate("MainWindow", "&Файл").toStdString();
     };
     const auto toolkit = [] {
         return QCoreApplication::translate("QProgressDialog", "Cancel").toStdString();
@@ -189,8 +189,8 @@ TEST_F(EnglishWindows, ShowNoRussianWord) {
     startProgram();
     QStringList texts;
     for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
-                            static_cast<QWidget*>(windows->optionsform()),
-                            static_cast<QWidget*>(windows->aboutform())})
+                            static_cast<QWidget*>(windows->settingsDialog()),
+                            static_cast<QWidget*>(windows->aboutDialog())})
         texts << shownTexts(window);
     for (const char* expected : {"Olvane fileecho dresk GUI", "Settings", "About dresk",
                                  "Path to the Olvane &configuration file:", "Select &all files"})
@@ -327,7 +327,7 @@ TEST_P(TranslationCheck, FindsWhatWouldReadWrong) {
 }
 
 TsMessage translated(const char* source, const char* translation) {
-    return {QStringLiteral("Tmainform"), QString::fromUtf8(source), QString::fromUtf8(translation)};
+    return {QStringLiteral("MainWindow"), QString::fromUtf8(source), QString::fromUtf8(translation)};
 }
 
 TsMessage marked(TsMessage message, bool unfinished, bool gone) {
@@ -416,7 +416,7 @@ TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
                " and translate what it lacks with Qt Linguist (`linguist "
             << ts.toStdString() << "`).";
         // lupdate did read the sources: texts of a form, of the code and of this folder.
-        EXPECT_TRUE(hasTranslated(messages, "Tmainform", "О&тправить!"));
+        EXPECT_TRUE(hasTranslated(messages, "MainWindow", "О&тправить!"));
         EXPECT_TRUE(hasTranslated(messages, "dresk::SendController", "Прервать"));
         EXPECT_TRUE(hasTranslated(messages, "dresk::DreskApplication", "Неизвестная ошибка."));
     }
@@ -430,12 +430,12 @@ TEST(Translations, ANewTextWithoutTranslationIsReported) {
     writeFile(source,
               "#include <QCoreApplication>\n"
               "QString newText() {\n"
-              "    return QCoreApplication::translate(\"dresk::Tmainform\", \"Новый текст\");\n"
+              "    return QCoreApplication::translate(\"dresk::MainWindow\", \"Новый текст\");\n"
               "}\n");
     QStringList problems = lupdateInto(copy, {QString::fromStdString(source)});
     problems << translationProblems(readTs(copy));
     EXPECT_TRUE(
-        problems.contains(QStringLiteral("dresk::Tmainform \"Новый текст\": not translated yet")))
+        problems.contains(QStringLiteral("dresk::MainWindow \"Новый текст\": not translated yet")))
         << problems.join('\n').toStdString();
 }
 

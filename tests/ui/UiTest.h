@@ -2,9 +2,9 @@
 
 #include "app/DreskApplication.h"
 #include "support/TempDir.h"
-#include "ui/dialogs/About.h"
-#include "ui/main/Main_unit.h"
-#include "ui/dialogs/Options.h"
+#include "ui/dialogs/AboutDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/dialogs/SettingsDialog.h"
 
 #include <QString>
 #include <QStringList>

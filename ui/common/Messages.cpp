@@ -6,13 +6,14 @@ namespace dresk {
 
 namespace {
 
-void show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+QMessageBox* show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
     auto* box = new QMessageBox(icon, applicationTitle(), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Without a window to belong to, the box holds up the whole program, as before it was up.
     if (parent == nullptr)
         box->setWindowModality(Qt::ApplicationModal);
     box->open();
+    return box;
 }
 
 } // namespace
@@ -25,8 +26,8 @@ void showMessage(QWidget* parent, const QString& text) {
     show(parent, QMessageBox::NoIcon, text);
 }
 
-void showStandardError(QWidget* parent, const QString& text) {
-    show(parent, QMessageBox::Critical, text);
+QMessageBox* showStandardError(QWidget* parent, const QString& text) {
+    return show(parent, QMessageBox::Critical, text);
 }
 
 void showStandardError(QWidget* parent, const std::exception& error) {

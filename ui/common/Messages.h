@@ -3,6 +3,7 @@
 #include <QString>
 #include <exception>
 
+class QMessageBox;
 class QWidget;
 
 namespace dresk {
@@ -17,7 +18,8 @@ void showMessage(QWidget* parent, const QString& text);
 
 // The same for an error: what the platform or a settings write refused, a directory that
 // cannot be read. The program goes on afterwards.
-void showStandardError(QWidget* parent, const QString& text);
+// Returns the box, for a caller that goes on only once it has been answered.
+QMessageBox* showStandardError(QWidget* parent, const QString& text);
 
 // The last resort for an error nobody expected (see DreskApplication::notify).
 void showStandardError(QWidget* parent, const std::exception& error);
