@@ -43,8 +43,12 @@ std::string currentDirectory() {
     return buffer.data();
 }
 
+bool isAbsolutePath(std::string_view path) {
+    return !path.empty() && path.front() == '/';
+}
+
 std::string absolutePath(const std::string& path) {
-    if (!path.empty() && path.front() == '/')
+    if (isAbsolutePath(path))
         return path;
     const std::string cwd = currentDirectory();
     return cwd.empty() ? path : joinPath(cwd, path);

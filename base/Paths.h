@@ -22,6 +22,9 @@ std::string directoryOf(std::string_view path);
 // ".profile" gives "profile", "trail." and "readme" give nothing).
 std::string_view fileSuffix(std::string_view name);
 
+// Whether path names its file from the root rather than from a current directory.
+bool isAbsolutePath(std::string_view path);
+
 // The current directory as the file system's bytes; empty when it cannot be told.
 std::string currentDirectory();
 

@@ -8,7 +8,6 @@
 #include "hatch/CodePages.h"
 #include "send/JournalLines.h"
 #include "send/Send.h"
-#include "settings/StartupSettings.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +31,7 @@ void print(const std::string& text) {
 }
 
 int listEchoes(const HatchOptions& options, const Setup& setup) {
-    const EchoLookup lookup(setup.echoes, setup.pages);
+    const EchoLookup lookup(setup.echoes, setup.pages());
     const std::optional<std::string> text = typedAsAnsi(setup, options.listed);
     if (!text)
         return exitstatus::kSent;
@@ -46,7 +45,7 @@ int listEchoes(const HatchOptions& options, const Setup& setup) {
 // The declared echo options.echo names, in the configuration's spelling; or what the
 // configuration has instead, said.
 std::optional<std::string> chooseEcho(const HatchOptions& options, const Setup& setup) {
-    const EchoLookup lookup(setup.echoes, setup.pages);
+    const EchoLookup lookup(setup.echoes, setup.pages());
     const std::optional<std::string> typed = typedAsAnsi(setup, options.echo);
     const EchoChoice choice = typed ? lookup.choose(*typed) : EchoChoice{};
     if (choice.index)
@@ -65,7 +64,7 @@ std::optional<std::string> chooseEcho(const HatchOptions& options, const Setup& 
             names(choice.alike) + ", which differ only in letter case; name one as it is spelt");
         return std::nullopt;
     }
-    say("the echo " + options.echo + " is not declared in " + setup.startup.values.configPath);
+    say("the echo " + options.echo + " is not declared in " + setup.profile.settings().configPath);
     const std::vector<std::size_t> closest =
         typed ? lookup.closest(*typed, kSuggestions) : std::vector<std::size_t>{};
     if (!closest.empty())
@@ -236,13 +235,13 @@ public:
 
 private:
     std::string utf8(std::string_view ansi) const {
-        return setup_.pages.ansiToUtf8(ansi).value_or(std::string(ansi));
+        return setup_.pages().ansiToUtf8(ansi).value_or(std::string(ansi));
     }
     // A path as text: decoded from the file system's code set where that is not UTF-8.
     std::string pathText(const std::string& path) const {
         if (isValidUtf8(path))
             return path;
-        return convertCodePage(path, setup_.pages.fileSystemName(), "UTF-8").value_or(path);
+        return convertCodePage(path, setup_.pages().fileSystemName(), "UTF-8").value_or(path);
     }
 
     const HatchOptions& options_;

@@ -27,81 +27,55 @@ std::optional<Setup> readSetup(const HatchOptions& options, bool needProcessor) 
         return std::nullopt;
     }
     setup.terminalCodeSet = CodePages::localeCodeSet();
-    const std::string profile = options.profileDirectory.empty()
-                                    ? setup.currentDirectory
-                                    : absolutePath(options.profileDirectory);
-    const std::string ini = settingsPathIn(profile);
-    const SettingsRead read = readSettings(ini);
-    if (read.missing) {
-        say("there is no dresk.ini in " + profile +
+    setup.profile =
+        Profile::open(options.profileDirectory.empty() ? setup.currentDirectory
+                                                       : absolutePath(options.profileDirectory));
+    const Profile& profile = setup.profile;
+    const std::string codeSet = profile.pages().fileSystemName();
+    if (profile.settingsMissing() && profile.problems().empty()) {
+        say("there is no dresk.ini in " + profile.directory() +
             " (run dresk-hatch in the profile directory, or name it with -C DIR)");
         return std::nullopt;
     }
-    if (read.failed) {
-        say("cannot read " + ini + ": " + errorText(read.error));
+    for (const ProfileProblem& problem : profile.problems()) {
+        if (problem.kind == ProfileProblem::Kind::SettingsUnreadable) {
+            say(describeProblem(problem, codeSet));
+            return std::nullopt;
+        }
+    }
+    const std::vector<ProfileProblem> missing = profile.missingPaths(needProcessor);
+    for (const ProfileProblem& problem : missing)
+        say(describeProblem(problem, codeSet));
+    if (!missing.empty())
         return std::nullopt;
-    }
-    setup.startup = StartupSettings{profile, read.settings};
-    const Settings& values = setup.startup.values;
-    bool complete = true;
-    if (values.configPath.empty()) {
-        say(ini + " names no Olvane configuration: [path] config= is missing");
-        complete = false;
-    }
-    if (needProcessor && values.processorPath.empty()) {
-        say(ini + " names no processor: [path] kelto= is missing");
-        complete = false;
-    }
-    if (!complete)
-        return std::nullopt;
-
-    std::vector<std::string> problems;
-    setup.pages =
-        CodePages::create(values.ansiCodePage, values.oemCodePage, values.dizCodePage, &problems);
-    for (const std::string& problem : problems)
-        say(ini + ": the code page " + problem + " is unknown; the locale's code set " +
-            setup.pages.fileSystemName() + " is used in its place");
+    for (const ProfileProblem& problem : profile.problems())
+        say(profile.settingsPath() + ": " + describeProblem(problem, codeSet));
 
     // Relative paths of the configuration are taken from where the command runs, where the
     // processor runs too.
-    setup.echoes =
-        std::make_shared<const EchoList>(EchoList::load(values.configPath, setup.currentDirectory));
-    const std::string main = values.configPath.front() == '/'
-                                 ? values.configPath
-                                 : joinPath(setup.currentDirectory, values.configPath);
-    for (const LoadProblem& problem : setup.echoes->problems()) {
-        if (problem.path == main) {
-            say("cannot read the Olvane configuration " + main + ": " + errorText(problem.error));
-            return std::nullopt;
-        }
-        say("cannot read " + problem.path + ", which the configuration includes: " +
-            errorText(problem.error) + "; its echoes are left out");
-    }
+    EchoesLoad load = profile.loadEchoes(setup.currentDirectory);
+    for (const ProfileProblem& problem : load.problems)
+        say(describeProblem(problem, codeSet));
+    if (!load.configurationRead)
+        return std::nullopt;
+    setup.echoes = std::move(load.echoes);
     return setup;
 }
 
 SendPlan basePlan(const Setup& setup) {
-    SendPlan plan;
-    const Settings& values = setup.startup.values;
-    plan.processorPath = values.processorPath;
-    plan.configPath = values.configPath;
-    plan.pages = setup.pages;
-    plan.descriptionLength = values.descriptionLength.value_or(kDefaultDescriptionLength);
-    plan.workingDirectory = setup.currentDirectory;
-    plan.journalPath = setup.startup.journalPath();
-    return plan;
+    return setup.profile.sendDefaults(setup.currentDirectory);
 }
 
 // An echo name (bytes of the "ANSI" code page) as the terminal shows it.
 std::string shown(const Setup& setup, std::string_view ansi) {
-    return convertCodePage(ansi, setup.pages.ansiName(), setup.terminalCodeSet)
+    return convertCodePage(ansi, setup.pages().ansiName(), setup.terminalCodeSet)
         .value_or(std::string(ansi));
 }
 
 // A text typed on the terminal in the "ANSI" code page of the echo names; nothing when it
 // has a character that code page lacks (no echo can then be named so).
 std::optional<std::string> typedAsAnsi(const Setup& setup, const std::string& typed) {
-    return convertCodePage(typed, setup.terminalCodeSet, setup.pages.ansiName());
+    return convertCodePage(typed, setup.terminalCodeSet, setup.pages().ansiName());
 }
 
 } // namespace dresk

@@ -2,9 +2,8 @@
 
 #include "catalogue/EchoList.h"
 #include "cli/HatchOptions.h"
-#include "hatch/CodePages.h"
+#include "profile/Profile.h"
 #include "send/SendPlan.h"
-#include "settings/StartupSettings.h"
 
 #include <memory>
 #include <optional>
@@ -21,10 +20,11 @@ std::string errorText(int error);
 // Everything a command needs of the profile and the configuration.
 struct Setup {
     std::string currentDirectory;
-    StartupSettings startup;
+    Profile profile;
     std::string terminalCodeSet; // of what was typed, and of what is shown
-    CodePages pages = CodePages::create({}, {});
     std::shared_ptr<const EchoList> echoes;
+
+    const CodePages& pages() const { return profile.pages(); }
 };
 
 // Reads dresk.ini and the echo list, or says what is missing; nothing then.

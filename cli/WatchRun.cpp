@@ -5,8 +5,6 @@
 #include "cli/HatchSetup.h"
 #include "cli/Interruption.h"
 #include "cli/TextFormats.h"
-#include "settings/Settings.h"
-#include "settings/WholeFile.h"
 #include "watch/FolderWatcher.h"
 #include "watch/WatchRules.h"
 
@@ -77,15 +75,9 @@ std::optional<WatchSetup> readWatchSetup(const HatchOptions& options) {
     const std::optional<Setup> setup = readSetup(options, true);
     if (!setup)
         return std::nullopt;
-    const std::string ini = settingsPathIn(setup->startup.startDirectory);
-    const WholeFileRead read = readWholeFile(ini);
-    if (read.status != WholeFileRead::Status::Read) {
-        say("cannot read " + ini + ": " + errorText(read.error));
-        return std::nullopt;
-    }
-    const EchoLookup echoes(setup->echoes, setup->pages);
-    WatchRulesRead rules =
-        readWatchRules(read.text, setup->startup.startDirectory, echoes, setup->pages);
+    const std::string ini = setup->profile.settingsPath();
+    const EchoLookup echoes(setup->echoes, setup->pages());
+    WatchRulesRead rules = setup->profile.watchRules(echoes);
     for (const std::string& problem : rules.problems)
         say(ini + ": " + problem);
     if (!rules.problems.empty())

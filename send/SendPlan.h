@@ -49,8 +49,9 @@ struct SendPlan {
     // what runs unattended: a run the journal does not know of could be sent again after a
     // crash.
     bool requireJournal = false;
-    // What reads archives for the files' own descriptions: the running program's helper.
-    ArchiveHelper archiveHelper{findArchiveHelper()};
+    // What reads archives for the files' own descriptions (Profile::sendDefaults gives the
+    // running program's helper); without one, archives give no description.
+    ArchiveHelper archiveHelper;
 
     SendControl::Duration graceBeforeTerm = SendControl::kGraceBeforeTerm;
     SendControl::Duration graceBeforeKill = SendControl::kGraceBeforeKill;

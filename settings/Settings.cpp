@@ -1,21 +1,15 @@
 #include "settings/Settings.h"
 
 #include "settings/IniText.h"
-#include "settings/WholeFile.h"
+
+#include <array>
+#include <iterator>
+#include <type_traits>
+#include <variant>
 
 namespace dresk {
 
 namespace {
-
-bool same(SettingKey a, SettingKey b) {
-    return a.section == b.section && a.key == b.key;
-}
-
-// Every key dresk reads, in the order the settings are read.
-constexpr SettingKey kRead[] = {keys::config,        keys::kelto,    keys::last,
-                                keys::preferredEcho, keys::dupguard, keys::descFromFile,
-                                keys::descLength,    keys::language, keys::ansi,
-                                keys::oem,           keys::diz};
 
 // A length as dresk.ini may hold it: decimal digits and nothing else, within the bound.
 std::optional<std::size_t> lengthFrom(std::string_view value) {
@@ -32,75 +26,100 @@ std::optional<std::size_t> lengthFrom(std::string_view value) {
     return length;
 }
 
+// Where Settings keeps each entry, of the entry's type.
+using Member =
+    std::variant<std::string Settings::*, bool Settings::*, std::optional<std::size_t> Settings::*>;
+
+struct Entry {
+    SettingSpec spec;
+    Member member;
+};
+
+const Entry kEntries[] = {
+    {{keys::config, SettingType::Text, "", SettingWriter::Sysop}, &Settings::configPath},
+    {{keys::kelto, SettingType::Text, "", SettingWriter::Sysop}, &Settings::processorPath},
+    {{keys::last, SettingType::Text, "", SettingWriter::Window}, &Settings::lastDirectory},
+    {{keys::preferredEcho, SettingType::Text, "", SettingWriter::Window}, &Settings::preferredEcho},
+    {{keys::dupguard, SettingType::Switch, kOn, SettingWriter::Sysop},
+     &Settings::askBeforeSendingAgain},
+    {{keys::descFromFile, SettingType::Switch, kOff, SettingWriter::Window},
+     &Settings::descriptionsFromFiles},
+    {{keys::descLength, SettingType::Length, "", SettingWriter::Sysop},
+     &Settings::descriptionLength},
+    {{keys::language, SettingType::Text, "", SettingWriter::Sysop}, &Settings::language},
+    {{keys::ansi, SettingType::Text, "", SettingWriter::Sysop}, &Settings::ansiCodePage},
+    {{keys::oem, SettingType::Text, "", SettingWriter::Sysop}, &Settings::oemCodePage},
+    {{keys::diz, SettingType::Text, "", SettingWriter::Sysop}, &Settings::dizCodePage},
+};
+
+const std::array<SettingSpec, std::size(kEntries)> kSpecs = [] {
+    std::array<SettingSpec, std::size(kEntries)> specs{};
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        specs[i] = kEntries[i].spec;
+    return specs;
+}();
+
+const Entry* entryOf(SettingKey key) {
+    for (const Entry& entry : kEntries)
+        if (entry.spec.key == key)
+            return &entry;
+    return nullptr;
+}
+
 } // namespace
+
+std::span<const SettingSpec> settingsTable() {
+    return kSpecs;
+}
+
+const SettingSpec* settingSpec(SettingKey key) {
+    const Entry* entry = entryOf(key);
+    return entry != nullptr ? &entry->spec : nullptr;
+}
 
 Settings Settings::parse(std::string_view text) {
     Settings s;
-    for (SettingKey key : kRead)
-        s.set(key, iniValue(text, key.section, key.key).value_or(std::string()));
+    for (const Entry& entry : kEntries)
+        s.set(entry.spec.key,
+              iniValue(text, entry.spec.key.section, entry.spec.key.key).value_or(std::string()));
     return s;
 }
 
 std::string Settings::get(SettingKey key) const {
-    if (same(key, keys::config))
-        return configPath;
-    if (same(key, keys::kelto))
-        return processorPath;
-    if (same(key, keys::last))
-        return lastDirectory;
-    if (same(key, keys::preferredEcho))
-        return preferredEcho;
-    if (same(key, keys::dupguard))
-        return std::string(askBeforeSendingAgain ? kOn : kOff);
-    if (same(key, keys::descFromFile))
-        return std::string(descriptionsFromFiles ? kOn : kOff);
-    if (same(key, keys::language))
-        return language;
-    if (same(key, keys::descLength))
-        return descriptionLength ? std::to_string(*descriptionLength) : std::string();
-    if (same(key, keys::ansi))
-        return ansiCodePage;
-    if (same(key, keys::oem))
-        return oemCodePage;
-    if (same(key, keys::diz))
-        return dizCodePage;
-    return {};
+    const Entry* entry = entryOf(key);
+    if (entry == nullptr)
+        return {};
+    return std::visit(
+        [&](auto member) -> std::string {
+            const auto& value = this->*member;
+            using Value = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Value, bool>)
+                return std::string(value ? kOn : kOff);
+            else if constexpr (std::is_same_v<Value, std::string>)
+                return value;
+            else
+                return value ? std::to_string(*value) : std::string();
+        },
+        entry->member);
 }
 
 void Settings::set(SettingKey key, std::string_view value) {
-    if (same(key, keys::config))
-        configPath = value;
-    else if (same(key, keys::kelto))
-        processorPath = value;
-    else if (same(key, keys::last))
-        lastDirectory = value;
-    else if (same(key, keys::preferredEcho))
-        preferredEcho = value;
-    else if (same(key, keys::dupguard))
-        askBeforeSendingAgain = value != kOff;
-    else if (same(key, keys::descFromFile))
-        descriptionsFromFiles = value == kOn;
-    else if (same(key, keys::language))
-        language = value;
-    else if (same(key, keys::descLength))
-        descriptionLength = lengthFrom(value);
-    else if (same(key, keys::ansi))
-        ansiCodePage = value;
-    else if (same(key, keys::oem))
-        oemCodePage = value;
-    else if (same(key, keys::diz))
-        dizCodePage = value;
-}
-
-SettingsRead readSettings(const std::string& path) {
-    const WholeFileRead file = readWholeFile(path);
-    SettingsRead read;
-    read.missing = file.status == WholeFileRead::Status::Missing;
-    read.failed = file.status == WholeFileRead::Status::Failed;
-    read.error = file.error;
-    if (file.status == WholeFileRead::Status::Read)
-        read.settings = Settings::parse(file.text);
-    return read;
+    const Entry* entry = entryOf(key);
+    if (entry == nullptr)
+        return;
+    const std::string_view byDefault = entry->spec.defaultValue;
+    std::visit(
+        [&](auto member) {
+            auto& target = this->*member;
+            using Value = std::decay_t<decltype(target)>;
+            if constexpr (std::is_same_v<Value, bool>)
+                target = byDefault == kOn ? value != kOff : value == kOn;
+            else if constexpr (std::is_same_v<Value, std::string>)
+                target = value;
+            else
+                target = lengthFrom(value);
+        },
+        entry->member);
 }
 
 std::string settingsPathIn(const std::string& startDirectory) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,9 +12,14 @@ namespace dresk {
 struct SettingKey {
     std::string_view section;
     std::string_view key;
+
+    friend bool operator==(SettingKey a, SettingKey b) {
+        return a.section == b.section && a.key == b.key;
+    }
 };
 
-// Every entry dresk reads or writes, named here and nowhere else.
+// Every entry dresk reads or writes, named here and nowhere else; what each holds, its
+// default and who writes it are in settingsTable().
 namespace keys {
 inline constexpr SettingKey config{"path", "config"}; // the Olvane configuration
 inline constexpr SettingKey kelto{"path", "kelto"};   // the processor
@@ -27,6 +33,26 @@ inline constexpr SettingKey ansi{"codepages", "ansi"};
 inline constexpr SettingKey oem{"codepages", "oem"};
 inline constexpr SettingKey diz{"codepages", "diz"};
 } // namespace keys
+
+// How the text of an entry is understood.
+enum class SettingType {
+    Text,   // taken as it stands
+    Switch, // on or off: see SettingSpec::defaultValue for which texts mean what
+    Length, // decimal digits from 0 to kMaxDescriptionLength; anything else is not set
+};
+
+// Who writes an entry: the sysop (in the settings dialog or by hand), or the window as it is
+// used (the directory shown, the echo chosen, the switches of the form).
+enum class SettingWriter { Sysop, Window };
+
+struct SettingSpec {
+    SettingKey key;
+    SettingType type;
+    // What an absent entry means. A switch is on for "1" when off by default, and off for "0"
+    // only when on by default, so that a hand-edited value errs towards the default.
+    std::string_view defaultValue;
+    SettingWriter writer;
+};
 
 // The longest length of a description taken from a file that may be set.
 inline constexpr std::size_t kMaxDescriptionLength = 1000;
@@ -66,16 +92,10 @@ struct Settings {
     std::string get(SettingKey key) const;
 };
 
-// What reading dresk.ini found: the settings, and whether the file was there.
-struct SettingsRead {
-    Settings settings;
-    bool missing = false; // no such file: every value is its default
-    bool failed = false;  // the file is there but could not be read: likewise
-    int error = 0;        // errno of what went wrong
-};
-
-// Reads the file at path once.
-SettingsRead readSettings(const std::string& path);
+// Every entry of dresk.ini, in the order it is read: the one list of keys.
+std::span<const SettingSpec> settingsTable();
+// The entry of key; null for a key dresk does not know.
+const SettingSpec* settingSpec(SettingKey key);
 
 // The settings file of a start directory: the directory followed by "/dresk.ini".
 std::string settingsPathIn(const std::string& startDirectory);

@@ -23,7 +23,7 @@
 #include "hatch/CodePages.h"
 #include "journal/JournalEntry.h"
 #include "ui/echoes/EchoSelector.h"
-#include "settings/StartupSettings.h"
+#include "profile/Profile.h"
 #include "ui/common/SettingsStore.h"
 #include "ui/journal/JournalWindow.h"
 
@@ -99,7 +99,7 @@ public:
     dresk::SettingsStore& settings() {
         if (!settings_)
             settings_ = std::make_unique<dresk::SettingsStore>(
-                dresk::readStartupSettings(dir_.string()));
+                dresk::Profile::open(dir_.string()));
         return *settings_;
     }
 

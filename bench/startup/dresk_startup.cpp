@@ -19,7 +19,7 @@
 #include "bench/support/IdleMoment.h"
 #include "bench/support/StartupReport.h"
 #include "ui/browser/FileList.h"
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -43,10 +43,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    dresk::StartupSettings startup = dresk::readStartupSettingsHere();
-    app.useStartupLanguage(startup.values, QLocale::system().name());
-    dresk::Windows windows(std::move(startup));
-    dresk::Tmainform& mainform = *windows.mainform;
+    dresk::Profile profile = dresk::openProfileHere();
+    app.useStartupLanguage(profile.settings(), QLocale::system().name());
+    dresk::Windows windows(std::move(profile));
+    dresk::MainWindow& mainform = *windows.mainform;
     dresk::bench::ExposeMoment mapped(mainform, [&](std::int64_t at) {
         dresk::bench::reportMoment("mapped", at);
         if (untilMapped)

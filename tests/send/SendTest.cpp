@@ -191,6 +191,7 @@ protected:
         p.pages = CodePages::create("UTF-8", "UTF-8");
         p.workingDirectory = dir.str();
         p.journalPath = dir.file("dresk.log");
+        p.archiveHelper.path = findArchiveHelper();
         return p;
     }
 

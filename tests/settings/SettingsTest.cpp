@@ -1,4 +1,4 @@
-#include "settings/StartupSettings.h"
+#include "settings/Settings.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,53 +9,38 @@
 namespace dresk::test {
 namespace {
 
-TEST(StartupSettings, ReadsEveryKeyFromTheStartDirectory) {
-    TempDir dir;
-    writeFile(dir.file("dresk.ini"),
-              "[path]\r\nconfig=/etc/olvane/config\r\nkelto=/usr/bin/kelto\r\n"
-              "last=/srv/out\r\n[Options]\r\npref_fecho=R50.FILES\r\ndupguard=0\r\n"
-              "DescFromFile=1\r\nlanguage=en\r\n"
-              "[codepages]\r\nansi=CP1251\r\noem=CP866\r\ndiz=CP437\r\n");
-    const StartupSettings read = readStartupSettings(dir.str());
-    EXPECT_EQ(read.startDirectory, dir.str());
-    EXPECT_EQ(read.settingsPath(), dir.file("dresk.ini"));
-    EXPECT_EQ(read.journalPath(), dir.file("dresk.log"));
-    const Settings& s = read.values;
-    EXPECT_EQ(s.configPath, "/etc/olvane/config");
-    EXPECT_EQ(s.processorPath, "/usr/bin/kelto");
-    EXPECT_EQ(s.lastDirectory, "/srv/out");
-    EXPECT_EQ(s.preferredEcho, "R50.FILES");
-    EXPECT_FALSE(s.askBeforeSendingAgain);
-    EXPECT_TRUE(s.descriptionsFromFiles);
-    EXPECT_EQ(s.language, "en");
-    EXPECT_EQ(s.ansiCodePage, "CP1251");
-    EXPECT_EQ(s.oemCodePage, "CP866");
-    EXPECT_EQ(s.dizCodePage, "CP437");
+TEST(Settings, EveryKeyOfTheTableReadsBackAsWritten) {
+    // One value a key may hold that differs from its default, for each type.
+    for (const SettingSpec& spec : settingsTable()) {
+        const std::string value = spec.type == SettingType::Switch
+                                      ? std::string(spec.defaultValue == kOn ? kOff : kOn)
+                                  : spec.type == SettingType::Length ? std::string("120")
+                                                                     : std::string("x y");
+        const std::string text = "[" + std::string(spec.key.section) + "]\n" +
+                                 std::string(spec.key.key) + "=" + value + "\n";
+        const Settings parsed = Settings::parse(text);
+        EXPECT_EQ(parsed.get(spec.key), value) << spec.key.key;
+        // No other entry is touched by it.
+        for (const SettingSpec& other : settingsTable()) {
+            if (!(other.key == spec.key)) {
+                EXPECT_EQ(parsed.get(other.key), Settings().get(other.key))
+                    << spec.key.key << " changed " << other.key.key;
+            }
+        }
+    }
 }
 
-TEST(StartupSettings, NoFileGivesEmptyValuesAndTheSwitchesDefaults) {
-    TempDir dir;
-    const Settings s = readStartupSettings(dir.str()).values;
-    EXPECT_EQ(s.configPath, "");
-    EXPECT_EQ(s.processorPath, "");
-    EXPECT_EQ(s.preferredEcho, "");
-    EXPECT_EQ(s.lastDirectory, "");
-    EXPECT_TRUE(s.askBeforeSendingAgain);
-    EXPECT_FALSE(s.descriptionsFromFiles);
-}
-
-TEST(SettingsRead, SaysWhetherTheFileIsMissingOrCouldNotBeRead) {
-    TempDir dir;
-    const SettingsRead missing = readSettings(dir.file("dresk.ini"));
-    EXPECT_TRUE(missing.missing);
-    EXPECT_FALSE(missing.failed);
-    EXPECT_EQ(missing.error, ENOENT);
-    // A directory opens, but does not read: a case that holds for root too.
-    std::filesystem::create_directory(dir.file("dresk.ini"));
-    const SettingsRead failed = readSettings(dir.file("dresk.ini"));
-    EXPECT_FALSE(failed.missing);
-    EXPECT_TRUE(failed.failed);
-    EXPECT_EQ(failed.error, EISDIR);
+TEST(Settings, AbsentEntriesGiveTheTablesDefaults) {
+    const Settings read = Settings::parse("");
+    for (const SettingSpec& spec : settingsTable()) {
+        EXPECT_EQ(read.get(spec.key), Settings().get(spec.key)) << spec.key.key;
+        if (spec.type != SettingType::Length) {
+            EXPECT_EQ(read.get(spec.key), spec.defaultValue) << spec.key.key;
+        }
+    }
+    EXPECT_EQ(settingSpec(SettingKey{"path", "nothing"}), nullptr);
+    ASSERT_NE(settingSpec(keys::last), nullptr);
+    EXPECT_EQ(settingSpec(keys::last)->writer, SettingWriter::Window);
 }
 
 TEST(Settings, OnlyZeroTurnsTheQuestionOffAndOnlyOneTurnsOwnDescriptionsOn) {

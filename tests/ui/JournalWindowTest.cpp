@@ -3,7 +3,7 @@
 #include "hatch/CodePages.h"
 #include "journal/JournalEntry.h"
 #include "settings/SettingsFile.h"
-#include "settings/StartupSettings.h"
+#include "profile/Profile.h"
 #include "support/CaseName.h"
 #include "support/Immutable.h"
 #include "support/Privet.h"
@@ -98,7 +98,7 @@ protected:
     JournalWindow& open() {
         window.reset();
         // The settings as the main window holds them: read once, written through the store.
-        settings = std::make_unique<SettingsStore>(readStartupSettings(start.str()));
+        settings = std::make_unique<SettingsStore>(Profile::open(start.str()));
         window = std::make_unique<JournalWindow>(journalPath(), *settings, cp1251Decoder());
         window->show();
         // The read runs on a worker: nothing of it has been applied yet.

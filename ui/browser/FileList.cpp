@@ -3,13 +3,13 @@
 #include "base/Paths.h"
 #include "browse/DirectoryListing.h"
 #include "ui/browser/FileListModel.h"
+#include "ui/common/WorkerResult.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QListView>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 #include <memory>
 #include <sys/types.h>
@@ -66,9 +66,10 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                     std::string keepCurrent) {
     const unsigned generation = ++generation_;
     requested_ = dir;
-    auto* watcher = new QFutureWatcher<Listing>(this);
-    connect(watcher, &QFutureWatcher<Listing>::finished, this,
-            [this, watcher, generation, keepSelected = std::move(keepSelected),
+    using Result = WorkerResult<Listing>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this,
+            [this, watcher, generation, dir, keepSelected = std::move(keepSelected),
              keepCurrent = std::move(keepCurrent)] {
                 watcher->deleteLater();
                 // A listing overtaken by a newer one is dropped.
@@ -77,21 +78,24 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 settled_ = generation;
                 // Taken, not copied: a copy of a hundred thousand names costs the window's
                 // thread tens of milliseconds.
-                Listing listing = watcher->future().takeResult();
-                if (listing.error != 0) {
+                Result result = watcher->future().takeResult();
+                if (!result.ok() || result.value->error != 0) {
                     pendingSelect_ = false;
+                    const QString dirText = QFile::decodeName(
+                        QByteArray::fromStdString(result.ok() ? result.value->directory : dir));
                     requested_ = directory_; // the list goes on with what it shows
-                    emit failed(
-                        QCoreApplication::translate("dresk::FileList",
-                                                    "Не удаётся прочитать каталог %1: %2")
-                            .arg(QFile::decodeName(QByteArray::fromStdString(listing.directory)),
-                                 QString::fromLocal8Bit(std::strerror(listing.error))));
+                    emit failed(QCoreApplication::translate("dresk::FileList",
+                                                            "Не удаётся прочитать каталог %1: %2")
+                                    .arg(dirText, result.ok()
+                                                      ? QString::fromLocal8Bit(
+                                                            std::strerror(result.value->error))
+                                                      : result.error));
                     return;
                 }
-                apply(std::move(listing), keepSelected, keepCurrent);
+                apply(std::move(*result.value), keepSelected, keepCurrent);
                 emit loaded();
             });
-    watcher->setFuture(QtConcurrent::run(&pool_, [dir, mask = mask_] { return list(dir, mask); }));
+    watcher->setFuture(runOnWorker(&pool_, [dir, mask = mask_] { return list(dir, mask); }));
 }
 
 void FileList::apply(Listing&& listing, const std::vector<std::string>& keepSelected,

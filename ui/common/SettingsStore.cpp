@@ -1,10 +1,10 @@
 #include "ui/common/SettingsStore.h"
 
 #include "settings/SettingsFile.h"
+#include "ui/common/WorkerResult.h"
 
 #include <QFile>
 #include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace dresk {
 
@@ -24,8 +24,8 @@ std::size_t writeEntries(const std::string& path, const SettingsStore::Entries& 
 
 } // namespace
 
-SettingsStore::SettingsStore(StartupSettings startup, QObject* parent)
-    : QObject(parent), startup_(std::move(startup)), current_(startup_.values) {
+SettingsStore::SettingsStore(Profile profile, QObject* parent)
+    : QObject(parent), profile_(std::move(profile)), current_(profile_.settings()) {
     // One thread: the writes reach the file in the order they were made.
     writer_.setMaxThreadCount(1);
 }
@@ -42,34 +42,44 @@ void SettingsStore::write(Entries entries, std::function<void(bool)> done) {
     Entries before;
     for (const auto& [key, value] : entries) {
         before.emplace_back(key, current_.get(key));
-        current_.set(key, value);
+        apply(key, value);
     }
-    auto* watcher = new QFutureWatcher<std::size_t>(this);
-    connect(watcher, &QFutureWatcher<std::size_t>::finished, this,
+    using Result = WorkerResult<std::size_t>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this,
             [this, watcher, entries, before = std::move(before), done = std::move(done)] {
                 watcher->deleteLater();
+                // A write that failed outright wrote nothing it can vouch for.
+                const std::size_t written = watcher->result().value.value_or(0);
                 // What was refused is what the file holds no more than before; unless a later
                 // write changed it meanwhile.
-                for (std::size_t i = watcher->result(); i < entries.size(); ++i) {
+                for (std::size_t i = written; i < entries.size(); ++i) {
                     const SettingKey key = entries[i].first;
                     Settings asked;
                     asked.set(key, entries[i].second);
                     if (current_.get(key) == asked.get(key))
-                        current_.set(key, before[i].second);
+                        apply(key, before[i].second);
                 }
                 if (done)
-                    done(watcher->result() == entries.size());
+                    done(written == entries.size());
             });
-    watcher->setFuture(QtConcurrent::run(
-        &writer_, [path = path(), entries] { return writeEntries(path, entries); }));
+    watcher->setFuture(
+        runOnWorker(&writer_, [path = path(), entries] { return writeEntries(path, entries); }));
 }
 
 bool SettingsStore::writeNow(SettingKey key, const std::string& value) {
     writer_.waitForDone(); // what was asked for earlier is written first
     const bool written = SettingsFile(path()).write(key, value);
     if (written)
-        current_.set(key, value);
+        apply(key, value);
     return written;
+}
+
+void SettingsStore::apply(SettingKey key, const std::string& value) {
+    const std::string was = current_.get(key);
+    current_.set(key, value);
+    if (current_.get(key) != was)
+        emit changed(key);
 }
 
 } // namespace dresk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/StartupSettings.h"
+#include "profile/Profile.h"
 
 #include <QObject>
 #include <QString>
@@ -16,18 +16,19 @@ namespace dresk {
 // in the order they were asked for, to a thread of their own, so that a click never waits for
 // the disk. current() holds a value from the moment its write is asked for, and the value
 // before it again should the write be refused. The values read at start stay as they were
-// (startup()), since paths and the preferred echo take effect at the next start.
+// (profile()), since paths and the preferred echo take effect at the next start.
+// changed() tells of each entry whose value changes, from the moment its write is asked for.
 class SettingsStore : public QObject {
     Q_OBJECT
 public:
-    explicit SettingsStore(StartupSettings startup, QObject* parent = nullptr);
+    explicit SettingsStore(Profile profile, QObject* parent = nullptr);
     // Waits for the writes still under way.
     ~SettingsStore() override;
 
-    const StartupSettings& startup() const { return startup_; }
+    const Profile& profile() const { return profile_; }
     // What dresk.ini holds now, as far as dresk wrote it or is writing it.
     const Settings& current() const { return current_; }
-    std::string path() const { return startup_.settingsPath(); }
+    std::string path() const { return profile_.settingsPath(); }
     // What a refused write says: "Unable to write to <path>" (the same in every language).
     QString writeErrorText() const;
 
@@ -41,8 +42,15 @@ public:
     // The same, waiting until it is done: for the end of the program only.
     bool writeNow(SettingKey key, const std::string& value);
 
+signals:
+    // The value of key changed: written, being written, or back as it was after a refusal.
+    void changed(dresk::SettingKey key);
+
 private:
-    StartupSettings startup_;
+    // Sets key in current() and tells of it when that changes its value.
+    void apply(SettingKey key, const std::string& value);
+
+    Profile profile_;
     Settings current_;
     QThreadPool writer_;
 };

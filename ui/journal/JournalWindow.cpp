@@ -8,7 +8,6 @@
 #include <QHeaderView>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
 namespace dresk {
@@ -61,8 +60,8 @@ JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, T
     columns->resizeSection(JournalTexts::Result, width("не отправлен: exit status 2"));
 
     connect(ui_->filter, &QLineEdit::textChanged, this, &JournalWindow::filterChange);
-    connect(ui_->dupguard, &QCheckBox::clicked, this, &JournalWindow::dupguardClick);
-    connect(ui_->close, &QPushButton::clicked, this, &JournalWindow::closeClick);
+    connect(ui_->dupguard, &QCheckBox::clicked, this, &JournalWindow::onDupguardClicked);
+    connect(ui_->close, &QPushButton::clicked, this, &JournalWindow::onCloseClicked);
     connect(&watcher_, &QFutureWatcherBase::finished, this, &JournalWindow::journalRead);
     showGuardSetting();
     showStatus();
@@ -102,7 +101,7 @@ void JournalWindow::startRead() {
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     showStatus();
     watcher_.setFuture(
-        QtConcurrent::run([path = journalPath_, texts = model_->texts(), cancel = cancel_] {
+        runOnWorker(nullptr, [path = journalPath_, texts = model_->texts(), cancel = cancel_] {
             return JournalData::read(path, texts, cancel.get());
         }));
 }
@@ -113,10 +112,11 @@ void JournalWindow::journalRead() {
         startRead();
         return;
     }
-    std::shared_ptr<const JournalData> journal = watcher_.result();
+    WorkerResult<std::shared_ptr<const JournalData>> read = watcher_.result();
     loading_ = false;
-    if (!journal->cancelled)
-        model_->setJournal(std::move(journal));
+    readFailure_ = read.error;
+    if (read.value && !(*read.value)->cancelled)
+        model_->setJournal(std::move(*read.value));
     showStatus();
     emit loaded();
 }
@@ -126,7 +126,7 @@ void JournalWindow::filterChange() {
     showStatus();
 }
 
-void JournalWindow::dupguardClick() {
+void JournalWindow::onDupguardClicked() {
     const bool ask = ui_->dupguard->isChecked();
     settings_.write(keys::dupguard, std::string(ask ? kOn : kOff), [this](bool written) {
         if (written)
@@ -137,7 +137,7 @@ void JournalWindow::dupguardClick() {
     });
 }
 
-void JournalWindow::closeClick() {
+void JournalWindow::onCloseClicked() {
     close();
 }
 
@@ -157,7 +157,9 @@ void JournalWindow::showStatus() {
                        .arg(model_->rowCount())
                        .arg(model_->totalEntries())
                        .arg(model_->skippedLines());
-    if (const int error = model_->readError())
+    if (!readFailure_.isEmpty())
+        text += QLatin1Char(' ') + JournalWindow::tr("Журнал не прочитан: %1").arg(readFailure_);
+    else if (const int error = model_->readError())
         text += QLatin1Char(' ') + JournalWindow::tr("Журнал прочитан не весь: %1")
                                        .arg(QString::fromLocal8Bit(std::strerror(error)));
     ui_->status->setText(text);

@@ -3,10 +3,10 @@
 #include "base/Paths.h"
 #include "describe/OwnDescription.h"
 #include "ui/common/PathBytes.h"
+#include "ui/common/WorkerResult.h"
 
 #include <QFutureWatcher>
 #include <QLineEdit>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace dresk {
 
@@ -47,20 +47,23 @@ void DescriptionLookup::lookUp(const std::string& path) {
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     cancel_ = cancel;
     ++running_;
-    auto* watcher = new QFutureWatcher<DescribeResult>(this);
-    connect(watcher, &QFutureWatcher<DescribeResult>::finished, this,
-            [this, watcher, cancel, path] {
-                watcher->deleteLater();
-                --running_;
-                const DescribeResult found = watcher->result();
-                if (!*cancel && !found.cancelled && cancel_ == cancel) {
-                    cancel_.reset();
-                    emit shown(found.shown);
-                    apply(found, pathText(std::string(fileNameOf(path))));
-                }
-                emit settled();
-            });
-    watcher->setFuture(QtConcurrent::run(
+    using Result = WorkerResult<DescribeResult>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [this, watcher, cancel, path] {
+        watcher->deleteLater();
+        --running_;
+        // A look-up that failed for want of memory finds nothing: the field is left alone.
+        const Result result = watcher->result();
+        const DescribeResult found = result.value.value_or(DescribeResult{});
+        if (!*cancel && !found.cancelled && cancel_ == cancel) {
+            cancel_.reset();
+            emit shown(found.shown);
+            if (result.ok())
+                apply(found, pathText(std::string(fileNameOf(path))));
+        }
+        emit settled();
+    });
+    watcher->setFuture(runOnWorker(
         &pool_, [path, codePage = codePage_, helper = archiveHelper_, length = length_(), cancel] {
             return findOwnDescription(path, codePage, helper, cancel.get(), length);
         }));

@@ -43,10 +43,10 @@ void SendController::setStopGracePeriods(SendControl::Duration beforeTerm,
 void SendController::send() {
     if (job_ != nullptr)
         return;
-    const StartupSettings& startup = settings_.startup();
+    const Profile& profile = settings_.profile();
     FileList& files = *form_.files;
     SendRequest request;
-    request.processorPath = startup.values.processorPath;
+    request.processorPath = profile.settings().processorPath;
     request.currentFile = files.currentFilePath();
     request.selectedCount = files.selectedCount();
     for (int row = 0; row < files.count(); ++row)
@@ -72,7 +72,7 @@ void SendController::send() {
         break;
     }
 
-    SendPlan plan;
+    SendPlan plan = profile.sendDefaults(files.directory());
     plan.files = sendTargets(request, decision);
     plan.echo = form_.echoes->selectedName();
     plan.typedDescription = form_.description->text().toStdString();
@@ -82,11 +82,6 @@ void SendController::send() {
         settings_.current().descriptionLength.value_or(kDefaultDescriptionLength);
     // The switch as it is now: the journal window may have turned it on again.
     plan.guard = settings_.current().askBeforeSendingAgain;
-    plan.processorPath = startup.values.processorPath;
-    plan.configPath = startup.values.configPath;
-    plan.pages = pages_;
-    plan.workingDirectory = files.directory();
-    plan.journalPath = startup.journalPath();
     plan.graceBeforeTerm = graceBeforeTerm_;
     plan.graceBeforeKill = graceBeforeKill_;
 
@@ -281,6 +276,7 @@ QString SendController::failureReport(const SendReport& report) const {
 
 void SendController::applyOutcome() {
     const SendReport report = job_->report();
+    const QString error = job_->error();
     job_->deleteLater();
     job_ = nullptr;
     if (progress_)
@@ -288,6 +284,13 @@ void SendController::applyOutcome() {
     emit sendingChanged(false);
     if (quitting_) { // the window is closing: nothing more to tell
         emit finished();
+        return;
+    }
+    if (!error.isEmpty()) {
+        // The send itself failed before it could tell of any file: the form stays as it was,
+        // for another try.
+        emit finished();
+        showStandardError(form_.window, tr("Отправка не удалась: %1").arg(error));
         return;
     }
 
@@ -300,7 +303,7 @@ void SendController::applyOutcome() {
         report.journalError == 0
             ? QString()
             : tr(" Журнал %1 не записан: %2.")
-                  .arg(pathText(settings_.startup().journalPath()),
+                  .arg(pathText(settings_.profile().journalPath()),
                        QString::fromLocal8Bit(std::strerror(report.journalError)));
 
     if (report.ending == SendEnding::Refused) {
@@ -314,7 +317,7 @@ void SendController::applyOutcome() {
 
     const FormAfterSend after = formAfterSend(request_, report);
     if (after.resetEchoAndDescription) {
-        form_.echoes->selectPreferred(settings_.startup().values.preferredEcho);
+        form_.echoes->selectPreferred(settings_.profile().settings().preferredEcho);
         form_.description->clear();
         lookup_.forget();
     }

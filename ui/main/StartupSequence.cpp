@@ -8,7 +8,6 @@
 #include "ui/main/FileBrowser.h"
 #include "ui/main/StatusNotes.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <cstring>
 
 namespace dresk {
@@ -16,7 +15,7 @@ namespace dresk {
 StartupSequence::StartupSequence(Parts parts, QObject* parent)
     : QObject(parent), parts_(std::move(parts)) {
     reader_.setMaxThreadCount(1);
-    connect(&echoLoad_, &QFutureWatcher<std::shared_ptr<const EchoSearch>>::finished, this,
+    connect(&echoLoad_, &QFutureWatcher<WorkerResult<Echoes>>::finished, this,
             &StartupSequence::echoesLoaded);
 }
 
@@ -25,7 +24,7 @@ StartupSequence::~StartupSequence() {
 }
 
 void StartupSequence::run() {
-    const std::string& remembered = parts_.settings.startup().values.lastDirectory;
+    const std::string& remembered = parts_.settings.profile().settings().lastDirectory;
     if (!remembered.empty())
         parts_.browser.restore(remembered);
     parts_.echoes.clear();
@@ -36,17 +35,17 @@ void StartupSequence::windowPainted() {
         return;
     painted_ = true;
     parts_.browser.fillTree();
-    const Settings& settings = parts_.settings.startup().values;
-    if (!settings.configPath.empty() && !settings.processorPath.empty()) {
+    const Profile& profile = parts_.settings.profile();
+    if (profile.missingPaths(true).empty()) {
         // Relative paths are resolved against the directory shown, as the processor will.
         // A configuration of a million lines takes a processor for a third of a second,
         // which the window's first appearance must not share.
         loadingEchoes_ = true;
         echoLoad_.setFuture(
-            QtConcurrent::run(&reader_, [config = settings.configPath,
-                                         base = pathBytes(parts_.browser.shownDirectory())] {
-                return std::make_shared<const EchoSearch>(
-                    std::make_shared<const EchoList>(EchoList::load(config, base)));
+            runOnWorker(&reader_, [profile, base = pathBytes(parts_.browser.shownDirectory())] {
+                Echoes echoes{profile.loadEchoes(base), nullptr};
+                echoes.search = std::make_shared<const EchoSearch>(echoes.load.echoes);
+                return echoes;
             }));
     }
     if (parts_.makeDialogs)
@@ -56,19 +55,25 @@ void StartupSequence::windowPainted() {
 
 void StartupSequence::echoesLoaded() {
     loadingEchoes_ = false;
-    const std::shared_ptr<const EchoSearch> echoes = echoLoad_.result();
+    const WorkerResult<Echoes> result = echoLoad_.result();
+    if (!result.ok()) {
+        parts_.notes.startupNote(tr("Не удалось прочитать конфигурацию: %1").arg(result.error));
+        finishIfDone();
+        return;
+    }
+    const std::shared_ptr<const EchoSearch>& echoes = result.value->search;
     EchoSelector& selector = parts_.echoes;
     // The user may have typed an echo of their own meanwhile; it stays.
     const QString typed = selector.currentText();
     selector.setEchoes(echoes, parts_.pages);
-    selector.selectPreferred(parts_.settings.startup().values.preferredEcho);
+    selector.selectPreferred(parts_.settings.profile().settings().preferredEcho);
     if (!typed.isEmpty() && selector.selectedIndex() < 0)
         selector.setCurrentText(typed);
-    if (!echoes->list().problems().empty()) {
+    if (!result.value->load.problems.empty()) {
         QStringList notes;
-        for (const LoadProblem& problem : echoes->list().problems())
+        for (const ProfileProblem& problem : result.value->load.problems)
             notes << QStringLiteral("%1 (%2)").arg(
-                pathText(problem.path), QString::fromLocal8Bit(std::strerror(problem.error)));
+                pathText(problem.subject), QString::fromLocal8Bit(std::strerror(problem.error)));
         parts_.notes.startupNote(tr("Не удалось прочитать конфигурацию: %1").arg(notes.join("; ")));
     }
     finishIfDone();

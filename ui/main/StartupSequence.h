@@ -1,6 +1,8 @@
 #pragma once
 
 #include "hatch/CodePages.h"
+#include "profile/Profile.h"
+#include "ui/common/WorkerResult.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -47,6 +49,11 @@ signals:
     void done();
 
 private:
+    // The echo list, and the search over it, as the worker made them.
+    struct Echoes {
+        EchoesLoad load;
+        std::shared_ptr<const EchoSearch> search;
+    };
     void echoesLoaded();
     void finishIfDone();
 
@@ -54,7 +61,7 @@ private:
     // The echo list is read on a thread of its own: the toolkit's shared pool also serves
     // the painting of the window.
     QThreadPool reader_;
-    QFutureWatcher<std::shared_ptr<const EchoSearch>> echoLoad_;
+    QFutureWatcher<WorkerResult<Echoes>> echoLoad_;
     bool painted_ = false;
     bool loadingEchoes_ = false;
     bool done_ = false;

@@ -3,7 +3,6 @@
 #include "base/Paths.h"
 
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
 
 namespace dresk {
@@ -21,8 +20,11 @@ SendJob::SendJob(SendPlan plan, QObject* parent)
     : QObject(parent), plan_(std::move(plan)),
       control_(plan_.graceBeforeTerm, plan_.graceBeforeKill) {
     pool_.setMaxThreadCount(1);
-    connect(&watcher_, &QFutureWatcher<SendReport>::finished, this, [this] {
-        report_ = watcher_.result();
+    connect(&watcher_, &QFutureWatcher<WorkerResult<SendReport>>::finished, this, [this] {
+        WorkerResult<SendReport> result = watcher_.result();
+        if (result.value)
+            report_ = std::move(*result.value);
+        error_ = std::move(result.error);
         emit finished();
     });
 }
@@ -34,7 +36,7 @@ SendJob::~SendJob() {
 
 void SendJob::start() {
     watcher_.setFuture(
-        QtConcurrent::run(&pool_, [this] { return performSend(plan_, *this, *this, control_); }));
+        runOnWorker(&pool_, [this] { return performSend(plan_, *this, *this, control_); }));
 }
 
 void SendJob::cancel() {

@@ -2,6 +2,7 @@
 
 #include "hatch/SendControl.h"
 #include "send/Send.h"
+#include "ui/common/WorkerResult.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -37,8 +38,10 @@ public:
     const std::vector<FileReport>& files() const { return files_; }
     void answer(GuardAnswer answer);
 
-    // Only once finished() has been emitted.
+    // Only once finished() has been emitted: the report, or, should the send itself have
+    // failed (out of memory), why; the report then holds no outcome of any file.
     const SendReport& report() const { return report_; }
+    const QString& error() const { return error_; }
 
     // For the end of the program only: blocks until the worker is done.
     void waitForFinished();
@@ -62,8 +65,9 @@ private:
     // A send holds its thread as long as the processor runs: it must not take one of the
     // toolkit's shared pool, which also serves the painting of the window.
     QThreadPool pool_;
-    QFutureWatcher<SendReport> watcher_;
+    QFutureWatcher<WorkerResult<SendReport>> watcher_;
     SendReport report_;
+    QString error_;
 
     std::vector<EarlierFile> earlier_;
     std::vector<FileReport> files_;
