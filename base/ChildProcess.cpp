@@ -44,6 +44,114 @@ using SpawnAttributes =
 #define DRESK_HAVE_SPAWN_CLOSEFROM 1
 #endif
 
+// argv as posix_spawn takes it, ending in a null pointer; valid while argv is.
+std::vector<char*> spawnArguments(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const auto& word : argv) {
+        // posix_spawn does not write through argv; its prototype predates const.
+        args.push_back(const_cast<char*>(word.c_str()));
+    }
+    args.push_back(nullptr);
+    return args;
+}
+
+// The descriptors to give the child, with ours moved above every number the child is to
+// have. A descriptor to be given a number the child uses must not have such a number
+// already, or a dup2 onto itself would keep close-on-exec, or an earlier dup2 would replace
+// it. Such low numbers only come to a parent started with closed standard descriptors.
+class ChildDescriptors {
+public:
+    explicit ChildDescriptors(const std::vector<std::pair<int, int>>& given) : pairs_(given) {
+        for (const auto& [ours, theirs] : pairs_) {
+            highestTarget_ = std::max(highestTarget_, theirs);
+        }
+    }
+
+    // 0, or the errno of the copy that failed.
+    int moveOffTargets() {
+        moved_.reserve(pairs_.size());
+        for (auto& [ours, theirs] : pairs_) {
+            if (ours > highestTarget_) {
+                continue;
+            }
+            const int copy = ::fcntl(ours, F_DUPFD_CLOEXEC, highestTarget_ + 1);
+            if (copy < 0) {
+                return errno;
+            }
+            moved_.emplace_back(copy);
+            ours = copy;
+        }
+        return 0;
+    }
+
+    const std::vector<std::pair<int, int>>& pairs() const { return pairs_; }
+    int highestTarget() const { return highestTarget_; }
+    bool givesStdin() const {
+        return std::any_of(pairs_.begin(), pairs_.end(),
+                           [](const std::pair<int, int>& d) { return d.second == STDIN_FILENO; });
+    }
+
+private:
+    std::vector<std::pair<int, int>> pairs_;
+    int highestTarget_ = STDIN_FILENO;
+    std::vector<FileDescriptor> moved_; // the copies, closed with us once the child has them
+};
+
+// The working directory and the descriptors of the child. 0, or the error.
+int addFileActions(posix_spawn_file_actions_t* actions, const ChildSetup& setup,
+                   const ChildDescriptors& descriptors) {
+    int err = 0;
+    if (!setup.workingDirectory.empty()) {
+        err = posix_spawn_file_actions_addchdir_np(actions, setup.workingDirectory.c_str());
+    }
+    // A child must never wait for keyboard input that nobody can give.
+    if (err == 0 && !descriptors.givesStdin()) {
+        err = posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    for (const auto& [ours, theirs] : descriptors.pairs()) {
+        if (err == 0) {
+            err = posix_spawn_file_actions_adddup2(actions, ours, theirs);
+        }
+    }
+#ifdef DRESK_HAVE_SPAWN_CLOSEFROM
+    // Whatever another thread or a library opened without close-on-exec stays with us.
+    if (err == 0) {
+        err = posix_spawn_file_actions_addclosefrom_np(actions, descriptors.highestTarget() + 1);
+    }
+#endif
+    return err;
+}
+
+// The child's process group, signal mask and signal actions. 0, or the error.
+int setAttributes(posix_spawnattr_t* attributes, const ChildSetup& setup) {
+    sigset_t noSignals;
+    sigset_t defaultActions;
+    sigemptyset(&noSignals);
+    sigemptyset(&defaultActions);
+    for (const int number : setup.defaultSignals) {
+        sigaddset(&defaultActions, number);
+    }
+    int flags = POSIX_SPAWN_SETSIGMASK;
+    if (!setup.defaultSignals.empty()) {
+        flags |= POSIX_SPAWN_SETSIGDEF;
+    }
+    if (setup.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    int err = posix_spawnattr_setflags(attributes, static_cast<short>(flags));
+    if (err == 0 && setup.ownProcessGroup) {
+        err = posix_spawnattr_setpgroup(attributes, 0);
+    }
+    if (err == 0) {
+        err = posix_spawnattr_setsigmask(attributes, &noSignals);
+    }
+    if (err == 0 && !setup.defaultSignals.empty()) {
+        err = posix_spawnattr_setsigdefault(attributes, &defaultActions);
+    }
+    return err;
+}
+
 } // namespace
 
 ChildProcess::~ChildProcess() {
@@ -59,34 +167,11 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
     if (argv.empty()) {
         return EINVAL;
     }
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& word : argv) {
-        // posix_spawn does not write through argv; its prototype predates const.
-        args.push_back(const_cast<char*>(word.c_str()));
-    }
-    args.push_back(nullptr);
+    std::vector<char*> args = spawnArguments(argv);
 
-    // A descriptor to be given a number the child uses must not have such a number already,
-    // or a dup2 onto itself would keep close-on-exec, or an earlier dup2 would replace it.
-    // Such low numbers only come to a parent started with closed standard descriptors.
-    int highestTarget = STDIN_FILENO;
-    for (const auto& [ours, theirs] : setup.descriptors) {
-        highestTarget = std::max(highestTarget, theirs);
-    }
-    std::vector<FileDescriptor> moved;
-    moved.reserve(setup.descriptors.size());
-    std::vector<std::pair<int, int>> descriptors = setup.descriptors;
-    for (auto& [ours, theirs] : descriptors) {
-        if (ours > highestTarget) {
-            continue;
-        }
-        const int copy = ::fcntl(ours, F_DUPFD_CLOEXEC, highestTarget + 1);
-        if (copy < 0) {
-            return errno;
-        }
-        moved.emplace_back(copy);
-        ours = copy;
+    ChildDescriptors descriptors(setup.descriptors);
+    if (const int err = descriptors.moveOffTargets(); err != 0) {
+        return err;
     }
 
     SpawnFileActions actions;
@@ -94,55 +179,9 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
     if (!actions.ok() || !attributes.ok()) {
         return ENOMEM;
     }
-    int err = 0;
-    if (!setup.workingDirectory.empty()) {
-        err = posix_spawn_file_actions_addchdir_np(actions.get(), setup.workingDirectory.c_str());
-    }
-    const bool stdinGiven =
-        std::any_of(descriptors.begin(), descriptors.end(),
-                    [](const std::pair<int, int>& d) { return d.second == STDIN_FILENO; });
-    // A child must never wait for keyboard input that nobody can give.
-    if (err == 0 && !stdinGiven) {
-        err =
-            posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    }
-    for (const auto& [ours, theirs] : descriptors) {
-        if (err == 0) {
-            err = posix_spawn_file_actions_adddup2(actions.get(), ours, theirs);
-        }
-    }
-#ifdef DRESK_HAVE_SPAWN_CLOSEFROM
-    // Whatever another thread or a library opened without close-on-exec stays with us.
+    int err = addFileActions(actions.get(), setup, descriptors);
     if (err == 0) {
-        err = posix_spawn_file_actions_addclosefrom_np(actions.get(), highestTarget + 1);
-    }
-#endif
-
-    sigset_t noSignals;
-    sigset_t defaultActions;
-    sigemptyset(&noSignals);
-    sigemptyset(&defaultActions);
-    for (const int number : setup.defaultSignals) {
-        sigaddset(&defaultActions, number);
-    }
-    int flags = POSIX_SPAWN_SETSIGMASK;
-    if (!setup.defaultSignals.empty()) {
-        flags |= POSIX_SPAWN_SETSIGDEF;
-    }
-    if (setup.ownProcessGroup) {
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
-    if (err == 0) {
-        err = posix_spawnattr_setflags(attributes.get(), static_cast<short>(flags));
-    }
-    if (err == 0 && setup.ownProcessGroup) {
-        err = posix_spawnattr_setpgroup(attributes.get(), 0);
-    }
-    if (err == 0) {
-        err = posix_spawnattr_setsigmask(attributes.get(), &noSignals);
-    }
-    if (err == 0 && !setup.defaultSignals.empty()) {
-        err = posix_spawnattr_setsigdefault(attributes.get(), &defaultActions);
+        err = setAttributes(attributes.get(), setup);
     }
     if (err != 0) {
         return err;

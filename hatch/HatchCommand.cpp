@@ -1,92 +1,69 @@
 #include "hatch/HatchCommand.h"
 
 #include <algorithm>
-#include <string_view>
 
 namespace dresk {
 
-namespace {
-
-constexpr std::string_view kOptionsPrefix = "-q -c ";
-
-// The file path and the description travel in double quotes so that the processor's
-// runtime keeps them as one word each; the processor itself sees them without.
-std::string unquote(const std::string& word) {
-    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
-        return word.substr(1, word.size() - 2);
-    }
-    return word;
-}
-
-} // namespace
-
 std::vector<std::string> HatchCommand::argv() const {
     std::vector<std::string> words;
-    words.reserve(arguments.size() + 2);
-    if (!arguments.empty()) {
-        words.push_back(arguments[0]);
-    }
-    if (arguments.size() > 1) {
-        const std::string& options = arguments[1];
-        words.emplace_back("-q");
-        words.emplace_back("-c");
-        std::string config = std::string_view(options).starts_with(kOptionsPrefix)
-                                 ? options.substr(kOptionsPrefix.size())
-                                 : std::string();
-        // The classic line split a configuration path with spaces into several words, which
-        // no processor could use; it is kept whole. An empty one left no word at all.
-        if (!config.empty()) {
-            words.push_back(std::move(config));
-        }
-    }
-    if (arguments.size() > 2) {
-        words.push_back(arguments[2]);
-    }
-    if (arguments.size() > 3) {
-        words.push_back(unquote(arguments[3]));
-    }
-    if (arguments.size() > 4) {
-        words.push_back(arguments[4]);
-    }
-    if (arguments.size() > 5) {
-        words.push_back(arguments[5]);
-    }
-    if (arguments.size() > 6) {
-        words.push_back(unquote(arguments[6]));
+    words.reserve(words_.size());
+    for (const Word& word : words_) {
+        words.push_back(word.text);
     }
     return words;
+}
+
+std::string HatchCommand::commandLine() const {
+    std::string line;
+    for (const Word& word : words_) {
+        if (!line.empty()) {
+            line += ' ';
+        }
+        if (word.quoted) {
+            line += '"' + word.text + '"';
+        } else {
+            line += word.text;
+        }
+    }
+    return line;
 }
 
 HatchComposer::HatchComposer(std::string processorPath, std::string configPath, CodePages pages)
     : processorPath_(std::move(processorPath)), configPath_(std::move(configPath)),
       pages_(std::move(pages)) {}
 
-HatchCommand HatchComposer::compose(const std::string& filePath, const std::string& echoName,
-                                    const std::string& description) const {
-    HatchCommand command;
-    auto& args = command.arguments;
-    args.reserve(description.empty() ? 5 : 7);
-    args.push_back(processorPath_);
-    args.push_back(std::string(kOptionsPrefix) + configPath_);
-    args.emplace_back("hatch");
-
+HatchComposition HatchComposer::compose(const std::string& filePath, const std::string& echoName,
+                                        const std::string& description) const {
     // The processor opens the file, so its path must be in the code page the processor
     // reads; a path that cannot be written there would name another file or none. The path
     // comes as the file system spells it, in the locale's code set.
-    auto oemPath = pages_.pathToOem('"' + filePath + '"');
+    auto oemPath = pages_.pathToOem(filePath);
     if (!oemPath) {
-        throw UnrepresentablePath(filePath);
+        return HatchRefusal{HatchRefusal::Reason::PathNotInOemCodePage, filePath};
     }
-    args.push_back(std::move(*oemPath));
-    args.push_back(echoName);
+
+    HatchCommand command;
+    auto& words = command.words_;
+    words.reserve(description.empty() ? 7 : 9);
+    words.push_back({processorPath_});
+    words.push_back({"-q"});
+    words.push_back({"-c"});
+    // An empty configuration path gives no word: an empty one would only be taken for a
+    // file without a name.
+    if (!configPath_.empty()) {
+        words.push_back({configPath_});
+    }
+    words.push_back({"hatch"});
+    words.push_back({std::move(*oemPath), true});
+    words.push_back({echoName});
 
     if (!description.empty()) {
-        args.emplace_back("desc");
+        words.push_back({"desc"});
         // An inner double quote would end the quoted word early on the classic line; the
         // processor only stores the text, so an apostrophe is a faithful enough stand-in.
-        std::string quoted = description;
-        std::replace(quoted.begin(), quoted.end(), '"', '\'');
-        args.push_back('"' + quoted + '"');
+        std::string text = description;
+        std::replace(text.begin(), text.end(), '"', '\'');
+        words.push_back({std::move(text), true});
     }
     return command;
 }

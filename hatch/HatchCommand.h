@@ -1,44 +1,56 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "hatch/CodePages.h"
 
 namespace dresk {
 
-// The argument strings of one processor run, as composed for the classic command line:
-// [0] processor path, [1] "-q -c <config>", [2] "hatch", [3] "\"<file>\"" in the OEM code
-// page, [4] echo name, and with a description [5] "desc", [6] "\"<description>\"".
-struct HatchCommand {
-    std::vector<std::string> arguments;
-
-    // The words the processor receives: what its runtime made of the classic command line,
-    // i.e. the options split into words (the configuration path kept as one word) and the
-    // enclosing quotes of the file path and the description removed.
-    std::vector<std::string> argv() const;
-};
-
-// The file path of a send cannot be written in the OEM code page.
-class UnrepresentablePath : public std::runtime_error {
+// One processor run: the processor path as stored, "-q", "-c", the configuration path (one
+// word, spaces and all; none when it is empty), "hatch", the file path in the OEM code page,
+// the echo name, and with a description "desc" and the description.
+class HatchCommand {
 public:
-    explicit UnrepresentablePath(std::string filePath)
-        : std::runtime_error("file path not representable in the OEM code page"),
-          filePath_(std::move(filePath)) {}
-    const std::string& filePath() const { return filePath_; }
+    // The words the processor receives, argv[0] being its path.
+    std::vector<std::string> argv() const;
+
+    // The same words as one classic command line, for showing the command and for a system
+    // whose processes get one line: words joined by single spaces, the file path and the
+    // description in double quotes.
+    std::string commandLine() const;
 
 private:
-    std::string filePath_;
+    friend class HatchComposer;
+
+    struct Word {
+        std::string text;
+        bool quoted = false; // on the classic line
+    };
+    std::vector<Word> words_;
 };
+
+// Why no command could be composed, and what it was about.
+struct HatchRefusal {
+    enum class Reason {
+        PathNotInOemCodePage, // subject: the file path, as given
+    };
+    Reason reason;
+    std::string subject;
+
+    bool operator==(const HatchRefusal&) const = default;
+};
+
+using HatchComposition = std::variant<HatchCommand, HatchRefusal>;
 
 class HatchComposer {
 public:
     HatchComposer(std::string processorPath, std::string configPath, CodePages pages);
 
-    // Throws UnrepresentablePath when filePath has a character the OEM code page lacks.
-    HatchCommand compose(const std::string& filePath, const std::string& echoName,
-                         const std::string& description) const;
+    // The command for one file, or a refusal when the processor could not be given it.
+    HatchComposition compose(const std::string& filePath, const std::string& echoName,
+                             const std::string& description) const;
 
 private:
     std::string processorPath_;

@@ -190,15 +190,21 @@ bool prepare(const SendPlan& plan, SendQuestion& question, SendObserver& observe
     for (FileReport& file : report.files) {
         if (file.outcome == FileOutcome::Skipped)
             continue;
-        try {
-            file.argv = composer.compose(file.path, plan.echo, file.description).argv();
-        } catch (const UnrepresentablePath&) {
-            refuse(
-                report, file,
-                SendRefusal{
-                    SendRefusal::Kind::PathNotInCodePage, file.path, plan.pages.oemName(), {}, 0});
+        const HatchComposition composed = composer.compose(file.path, plan.echo, file.description);
+        if (const auto* refusal = std::get_if<HatchRefusal>(&composed)) {
+            switch (refusal->reason) {
+            case HatchRefusal::Reason::PathNotInOemCodePage:
+                refuse(report, file,
+                       SendRefusal{SendRefusal::Kind::PathNotInCodePage,
+                                   refusal->subject,
+                                   plan.pages.oemName(),
+                                   {},
+                                   0});
+                break;
+            }
             return false;
         }
+        file.argv = std::get<HatchCommand>(composed).argv();
     }
     report.ending = SendEnding::Ran;
     return true;

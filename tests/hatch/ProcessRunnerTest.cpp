@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "support/CaseName.h"
@@ -53,6 +54,14 @@ protected:
         return HatchComposer(fakeKeltoPath(), config, CodePages::create(ansi, oem));
     }
 
+    // The command composed; these runs are about commands that can be composed.
+    static HatchCommand commandOf(const HatchComposition& composed) {
+        if (const auto* command = std::get_if<HatchCommand>(&composed)) {
+            return *command;
+        }
+        throw std::runtime_error("command refused: " + std::get<HatchRefusal>(composed).subject);
+    }
+
     TempDir dir_;
     fs::path recordFile_ = dir_.path() / "record";
     ScopedEnv record_{"FAKE_KELTO_RECORD", recordFile_.string()};
@@ -72,7 +81,8 @@ class ProcessorWordsTest : public ProcessRunTest,
 TEST_P(ProcessorWordsTest, ReceivesExactBytesAsSeparateWords) {
     const auto& c = GetParam();
     const std::string config = (dir_.path() / "fido cfg" / "kelto.cfg").string();
-    const HatchCommand command = composer(config).compose(c.file, "MY.ECHO", c.description);
+    const HatchCommand command =
+        commandOf(composer(config).compose(c.file, "MY.ECHO", c.description));
 
     const RunResult result = run(command, dir_.path().string());
     ASSERT_TRUE(result.started) << std::strerror(result.startError);
@@ -106,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST_F(ProcessRunTest, FilePathArrivesInOemCodePage) {
-    const auto command =
+    const HatchCommand command = commandOf(
         composer(dir_.path().string() + "/kelto.cfg", "UTF-8", "CP866")
-            .compose("/srv/\xD0\x9F\xD1\x80\xD0\xB8.zip", "ECHO", "\xD0\x9F\xD1\x80\xD0\xB8");
+            .compose("/srv/\xD0\x9F\xD1\x80\xD0\xB8.zip", "ECHO", "\xD0\x9F\xD1\x80\xD0\xB8"));
     ASSERT_TRUE(run(command, dir_.path().string()).succeeded());
     const auto argv = onlyRecord().argv;
     ASSERT_EQ(argv.size(), 9u);
@@ -117,7 +127,7 @@ TEST_F(ProcessRunTest, FilePathArrivesInOemCodePage) {
 }
 
 TEST_F(ProcessRunTest, EmptyConfigurationPathAddsNoEmptyWord) {
-    ASSERT_TRUE(run(composer("").compose("/srv/a.zip", "ECHO", ""), "").succeeded());
+    ASSERT_TRUE(run(commandOf(composer("").compose("/srv/a.zip", "ECHO", "")), "").succeeded());
     EXPECT_EQ(onlyRecord().argv, (std::vector<std::string>{fakeKeltoPath(), "-q", "-c", "hatch",
                                                            "/srv/a.zip", "ECHO"}));
 }
