@@ -231,9 +231,16 @@ void FolderWatcher::readEvents() {
 void FolderWatcher::look(std::size_t folder, const std::string& name) {
     Folder& f = folders_[folder];
     struct stat st {};
-    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0) {
+        // Only a name that is gone is forgotten: another error (a lack of memory, say) may
+        // pass, and the file is looked at again at its next event or at its due time.
         if (errno == ENOENT)
             forget(folder, name);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Replaced by a folder, a pipe or a device: nothing of it can be sent.
+        forget(folder, name);
         return;
     }
     const auto [it, added] = f.files.try_emplace(name);
