@@ -76,6 +76,7 @@ public:
     // reloader says why), and the watcher then keeps the rules it has.
     using Reloader = std::function<std::optional<WatchSetup>()>;
 
+    // log and clock outlive the watcher.
     FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader = {},
                   Clock& clock = steadyClock());
     ~FolderWatcher();
