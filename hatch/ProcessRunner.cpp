@@ -18,11 +18,12 @@ namespace dresk {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The ticks are paced by real time, whatever clock the stop graces are measured on.
+using TickClock = std::chrono::steady_clock;
 
 // The longest the runner goes without looking at the child and the stop requests.
 constexpr int kPollMs = 50;
-constexpr Clock::duration kTick = std::chrono::milliseconds(kPollMs);
+constexpr TickClock::duration kTick = std::chrono::milliseconds(kPollMs);
 constexpr std::size_t kTailBytes = 4096;
 // A child that has exited may leave a grandchild writing into the pipe for ever; after the
 // exit only this much is still read, so the run ends.
@@ -75,17 +76,19 @@ void recordStatus(RunResult& result, int status) {
     }
 }
 
-// Turns the stop requests into signals, in time.
+// Turns the stop requests into signals, in time: the graces run on the control's clock,
+// which a test may move by hand; the runner still looks at it every tick of real time.
 class Stopper {
 public:
     explicit Stopper(const SendControl* control) : control_(control) {}
 
     // Sends what is due by now; true when it signalled the processor. The child must not
     // have been waited for yet.
-    bool step(Clock::time_point now, ChildProcess& child) {
+    bool step(ChildProcess& child) {
         if (control_ == nullptr) {
             return false;
         }
+        const Clock::TimePoint now = control_->clock().now();
         if (stage_ == Stage::Running || stage_ == Stage::Cancelled) {
             if (control_->stoppingNow()) {
                 due_ = now; // quitting waits for no grace, even after a cancel
@@ -115,7 +118,7 @@ private:
 
     const SendControl* control_;
     Stage stage_ = Stage::Running;
-    Clock::time_point due_{}; // of the next signal, once cancelled
+    Clock::TimePoint due_{}; // of the next signal, once cancelled
 };
 
 // Reads the child's output until the child has ended and its output is read: to end of
@@ -126,17 +129,17 @@ void superviseRun(FileDescriptor& output, ChildProcess& child, OutputTail& tail,
     std::array<char, 65536> buffer;
     FileDescriptor exitNotice = child.exitNotice();
     Stopper stopper(control);
-    Clock::time_point lastTick = Clock::now();
+    TickClock::time_point lastTick = TickClock::now();
     // Counts down once the child is known to have ended.
     int drainReadsLeft = kDrainReadsAfterExit;
 
-    auto tick = [&](Clock::time_point now) {
+    auto tick = [&](TickClock::time_point now) {
         lastTick = now;
         if (child.wait(WNOHANG)) {
             exitNotice.reset();
             return;
         }
-        if (stopper.step(now, child)) {
+        if (stopper.step(child)) {
             result.stoppedByUser = true;
         }
     };
@@ -180,7 +183,7 @@ void superviseRun(FileDescriptor& output, ChildProcess& child, OutputTail& tail,
             }
             continue;
         }
-        const Clock::time_point now = Clock::now();
+        const TickClock::time_point now = TickClock::now();
         const bool noticed = ready > 0 && exitNotice.valid() && fds[noticeSlot].revents != 0;
         // A steady stream of output, or a storm of signals, never lets poll time out.
         if (ready == 0 || noticed || now - lastTick >= kTick) {

@@ -34,7 +34,8 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
 
 // The same, and stops the processor when control asks: a cancel() is looked at within 50 ms,
 // then the processor's group gets SIGTERM once control.graceBeforeTerm() has passed (at once
-// for stopNow()), and SIGKILL control.graceBeforeKill() after that. Safe to call on any
+// for stopNow()), and SIGKILL control.graceBeforeKill() after that, both on control.clock(),
+// which is looked at every 50 ms. Safe to call on any
 // thread; control may be used from another meanwhile.
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
                      const SendControl& control);

@@ -6,8 +6,9 @@ namespace dresk {
 // atomics may be touched.
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-SendControl::SendControl(Duration graceBeforeTerm, Duration graceBeforeKill) noexcept
-    : graceBeforeTerm_(graceBeforeTerm), graceBeforeKill_(graceBeforeKill) {}
+SendControl::SendControl(Duration graceBeforeTerm, Duration graceBeforeKill,
+                         const Clock& clock) noexcept
+    : graceBeforeTerm_(graceBeforeTerm), graceBeforeKill_(graceBeforeKill), clock_(clock) {}
 
 void SendControl::cancel() noexcept {
     cancelled_.store(true);

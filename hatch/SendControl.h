@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Clock.h"
+
 #include <atomic>
 #include <chrono>
 
@@ -17,9 +19,10 @@ public:
     static constexpr Duration kGraceBeforeKill{5000};
 
     // graceBeforeTerm: how long a cancelled run may go on before the processor gets SIGTERM;
-    // graceBeforeKill: how long it then has before SIGKILL.
+    // graceBeforeKill: how long it then has before SIGKILL; both measured on clock.
     explicit SendControl(Duration graceBeforeTerm = kGraceBeforeTerm,
-                         Duration graceBeforeKill = kGraceBeforeKill) noexcept;
+                         Duration graceBeforeKill = kGraceBeforeKill,
+                         const Clock& clock = steadyClock()) noexcept;
 
     SendControl(const SendControl&) = delete;
     SendControl& operator=(const SendControl&) = delete;
@@ -40,10 +43,12 @@ public:
 
     Duration graceBeforeTerm() const noexcept { return graceBeforeTerm_; }
     Duration graceBeforeKill() const noexcept { return graceBeforeKill_; }
+    const Clock& clock() const noexcept { return clock_; }
 
 private:
     const Duration graceBeforeTerm_;
     const Duration graceBeforeKill_;
+    const Clock& clock_;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> stoppingNow_{false};
 };

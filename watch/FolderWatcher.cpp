@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -47,9 +46,9 @@ std::string earlierText(const EarlierFile& earlier, const std::string& echo) {
 
 } // namespace
 
-FolderWatcher::FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader)
-    : log_(log), reloader_(std::move(reloader)), base_(std::move(setup.base)),
-      control_(base_.graceBeforeTerm, base_.graceBeforeKill) {
+FolderWatcher::FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader, Clock& clock)
+    : log_(log), reloader_(std::move(reloader)), clock_(clock), base_(std::move(setup.base)),
+      control_(base_.graceBeforeTerm, base_.graceBeforeKill, clock) {
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
         wakeRead_.reset(fds[0]);
@@ -57,6 +56,7 @@ FolderWatcher::FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader)
     }
     index_ = std::make_unique<JournalIndex>(base_.journalPath);
     folders_ = foldersOf(std::move(setup.rules));
+    clock_.addWaiter(clockWaiter_);
 }
 
 std::vector<FolderWatcher::Folder> FolderWatcher::foldersOf(std::vector<WatchRule> rules) {
@@ -75,23 +75,25 @@ void FolderWatcher::startWatching(std::size_t folder) {
     scan(folder);
 }
 
-FolderWatcher::~FolderWatcher() = default;
+FolderWatcher::~FolderWatcher() {
+    clock_.removeWaiter(clockWaiter_);
+}
 
 void FolderWatcher::requestStop() noexcept {
     stop_.store(true);
     control_.stopNow();
-    if (wakeWrite_.valid()) {
-        const char byte = 's';
-        [[maybe_unused]] const ssize_t written = ::write(wakeWrite_.get(), &byte, 1);
-    }
+    wake('s');
 }
 
 void FolderWatcher::requestReload() noexcept {
     reload_.store(true);
-    if (wakeWrite_.valid()) {
-        const char byte = 'r';
-        [[maybe_unused]] const ssize_t written = ::write(wakeWrite_.get(), &byte, 1);
-    }
+    wake('r');
+}
+
+void FolderWatcher::wake(char why) noexcept {
+    // A full pipe already wakes the watcher: a byte that does not fit is not missed.
+    if (wakeWrite_.valid()) [[maybe_unused]]
+        const ssize_t written = ::write(wakeWrite_.get(), &why, 1);
 }
 
 bool FolderWatcher::watchFolders(std::vector<Folder>& folders) {
@@ -153,14 +155,7 @@ void FolderWatcher::drainWakeups() {
 }
 
 int FolderWatcher::timeoutMs() const {
-    if (due_.empty())
-        return -1;
-    const auto wait = std::get<0>(*due_.begin()) - Clock::now();
-    if (wait <= Clock::duration::zero())
-        return 0;
-    // Rounded up, so that the file is due once poll comes back.
-    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
-    return static_cast<int>(std::min<long long>(ms, INT_MAX));
+    return clock_.pollTimeoutMs(due_.empty() ? TimePoint::max() : std::get<0>(*due_.begin()));
 }
 
 void FolderWatcher::scan(std::size_t folder) {
@@ -231,9 +226,16 @@ void FolderWatcher::readEvents() {
 void FolderWatcher::look(std::size_t folder, const std::string& name) {
     Folder& f = folders_[folder];
     struct stat st {};
-    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0) {
+        // Only a name that is gone is forgotten: another error (a lack of memory, say) may
+        // pass, and the file is looked at again at its next event or at its due time.
         if (errno == ENOENT)
             forget(folder, name);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // Replaced by a folder, a pipe or a device: nothing of it can be sent.
+        forget(folder, name);
         return;
     }
     const auto [it, added] = f.files.try_emplace(name);
@@ -254,7 +256,7 @@ void FolderWatcher::settleAgain(std::size_t folder, const std::string& name, Fil
     state.mtime = st.st_mtim;
     state.failures = 0;
     state.phase = FileState::Phase::Settling;
-    schedule(folder, name, state, Clock::now() + folders_[folder].rule.settle);
+    schedule(folder, name, state, clock_.now() + folders_[folder].rule.settle);
 }
 
 void FolderWatcher::forget(std::size_t folder, const std::string& name) {
@@ -267,7 +269,7 @@ void FolderWatcher::forget(std::size_t folder, const std::string& name) {
 }
 
 void FolderWatcher::schedule(std::size_t folder, const std::string& name, FileState& state,
-                             Clock::time_point due) {
+                             TimePoint due) {
     state.due = due;
     due_.emplace(due, folder, name);
 }
@@ -281,7 +283,7 @@ void FolderWatcher::unschedule(std::size_t folder, const std::string& name,
 void FolderWatcher::runDue() {
     while (!due_.empty() && !stop_.load() && !reload_.load()) {
         const auto first = due_.begin();
-        if (std::get<0>(*first) > Clock::now())
+        if (std::get<0>(*first) > clock_.now())
             return;
         const Due due = *first;
         due_.erase(first);
@@ -382,7 +384,7 @@ void FolderWatcher::failed(std::size_t folder, const std::string& name, FileStat
         log_.event(WatchLog::Event::Failed, f.rule.name, path,
                    reason + "; it runs again in " + secondsText(delay));
         state.phase = FileState::Phase::Retrying;
-        schedule(folder, name, state, Clock::now() + delay);
+        schedule(folder, name, state, clock_.now() + delay);
         return;
     }
     log_.event(WatchLog::Event::Failed, f.rule.name, path, reason);

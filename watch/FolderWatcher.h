@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Clock.h"
 #include "browse/FileMask.h"
 #include "hatch/SendControl.h"
 #include "journal/JournalIndex.h"
@@ -67,14 +68,17 @@ struct WatchSetup {
 // held back, or sent and kept, is looked at again only once it changes.
 //
 // Nothing polls: between events the watcher sleeps in poll() until the next file is due, and
-// for ever when none is.
+// for ever when none is. Settle times, retry delays and the graces of a stop are measured on
+// the watcher's clock, the real one unless another is given.
 class FolderWatcher {
 public:
     // Reads the rules again, for requestReload(); nothing when they cannot be followed (the
     // reloader says why), and the watcher then keeps the rules it has.
     using Reloader = std::function<std::optional<WatchSetup>()>;
 
-    FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader = {});
+    // log and clock outlive the watcher.
+    FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader = {},
+                  Clock& clock = steadyClock());
     ~FolderWatcher();
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
@@ -91,7 +95,17 @@ public:
     void requestReload() noexcept;
 
 private:
-    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::TimePoint;
+
+    // Wakes the sleeping watcher when its clock is moved, so that it looks at the time again.
+    class ClockWaiter final : public Clock::Waiter {
+    public:
+        explicit ClockWaiter(FolderWatcher& watcher) : watcher_(watcher) {}
+        void timeMoved() noexcept override { watcher_.wake('t'); }
+
+    private:
+        FolderWatcher& watcher_;
+    };
 
     // What the watcher knows of one file of a folder.
     struct FileState {
@@ -100,7 +114,7 @@ private:
         ino_t inode = 0;
         off_t size = 0;
         timespec mtime{};
-        Clock::time_point due{}; // while settling or waiting to retry
+        TimePoint due{}; // while settling or waiting to retry
         std::size_t failures = 0;
     };
     struct Folder {
@@ -110,7 +124,7 @@ private:
         FileDescriptor fd;
         std::map<std::string, FileState> files;
     };
-    using Due = std::tuple<Clock::time_point, std::size_t, std::string>;
+    using Due = std::tuple<TimePoint, std::size_t, std::string>;
 
     static std::vector<Folder> foldersOf(std::vector<WatchRule> rules);
     bool watchFolders(std::vector<Folder>& folders);
@@ -125,8 +139,7 @@ private:
     // The file as st shows it starts its settle time from now. The state is not scheduled.
     void settleAgain(std::size_t folder, const std::string& name, FileState& state,
                      const struct stat& st);
-    void schedule(std::size_t folder, const std::string& name, FileState& state,
-                  Clock::time_point due);
+    void schedule(std::size_t folder, const std::string& name, FileState& state, TimePoint due);
     void unschedule(std::size_t folder, const std::string& name, const FileState& state);
     void runDue();
     void whenDue(std::size_t folder, const std::string& name);
@@ -134,11 +147,14 @@ private:
     void failed(std::size_t folder, const std::string& name, FileState& state,
                 const std::string& reason);
     int timeoutMs() const;
+    // Ends the sleep in poll(): safe in a signal handler and on any thread.
+    void wake(char why) noexcept;
     void drainWakeups();
     void reload();
 
     WatchLog& log_;
     Reloader reloader_;
+    Clock& clock_;
     SendPlan base_;
     std::vector<Folder> folders_;
     std::set<Due> due_;
@@ -146,6 +162,7 @@ private:
     FileDescriptor inotify_;
     FileDescriptor wakeRead_;
     FileDescriptor wakeWrite_;
+    ClockWaiter clockWaiter_{*this};
     SendControl control_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> reload_{false};

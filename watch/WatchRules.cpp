@@ -75,6 +75,119 @@ std::optional<std::string> unreadableFolder(const std::string& directory) {
     return std::nullopt;
 }
 
+// A section of watched folder: "watch." in any letter case, and what follows it.
+bool isWatchSection(std::string_view section) {
+    return section.size() >= kWatchSectionPrefix.size() &&
+           equalsIgnoringAsciiCase(section.substr(0, kWatchSectionPrefix.size()),
+                                   kWatchSectionPrefix);
+}
+
+// A misspelt key is refused rather than ignored: a rule that silently lost "delete=1" or
+// "settle=600" would send what its sysop did not mean to.
+void refuseUnknownKeys(RuleReader& reader, std::string_view iniText, const std::string& section) {
+    for (const std::string& key : iniKeys(iniText, section)) {
+        bool known = false;
+        for (const std::string_view k : kKnownKeys)
+            known = known || equalsIgnoringAsciiCase(key, k);
+        if (!known)
+            reader.refuse(key, "is not a setting of a watched folder (dir, mask, echo, "
+                               "desc, owndesc, delete, settle, retry)");
+    }
+}
+
+// The rule's folder, absolute and spelt one way, so that one folder named twice is seen for
+// what it is; folders holds the name and folder of every rule read before.
+void readFolder(RuleReader& reader, WatchRule& rule, const std::string& profileDirectory,
+                std::vector<std::pair<std::string, std::string>>& folders) {
+    const std::string dir = reader.value("dir").value_or("");
+    if (dir.empty()) {
+        reader.refuse("dir", "the folder to watch is missing");
+        return;
+    }
+    rule.directory =
+        std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
+            .lexically_normal()
+            .string();
+    while (rule.directory.size() > 1 && rule.directory.back() == '/')
+        rule.directory.pop_back();
+    if (const auto why = unreadableFolder(rule.directory))
+        reader.refuse("dir", "the folder " + rule.directory + " cannot be read: " + *why);
+    for (const auto& [other, directory] : folders)
+        if (directory == rule.directory)
+            reader.refuse("dir", "[watch." + other + "] watches this folder already");
+    folders.emplace_back(rule.name, rule.directory);
+}
+
+// The echo as the configuration spells it: dresk.ini is UTF-8, the echo names are "ANSI".
+void readEcho(RuleReader& reader, WatchRule& rule, const EchoLookup& echoes,
+              const CodePages& pages) {
+    const std::string echo = reader.value("echo").value_or("");
+    if (echo.empty()) {
+        reader.refuse("echo", "the echo is missing");
+        return;
+    }
+    const std::optional<std::string> ansi = convertCodePage(echo, "UTF-8", pages.ansiName());
+    const EchoChoice choice = ansi ? echoes.choose(*ansi) : EchoChoice{};
+    if (choice.index)
+        rule.echo = echoes.list()[*choice.index];
+    else if (!choice.alike.empty())
+        reader.refuse("echo", "the configuration declares several echoes of this name "
+                              "in other letter cases; name one as it is spelt");
+    else
+        reader.refuse("echo", "the configuration declares no such echo");
+}
+
+void readDescription(RuleReader& reader, WatchRule& rule, const CodePages& pages) {
+    rule.description = reader.value("desc").value_or("");
+    if (!isValidUtf8(rule.description))
+        reader.refuse("desc", "is not UTF-8 text");
+    else if (const auto first = pages.firstUnwritableInAnsi(rule.description))
+        reader.refuse("desc", "the character " + first->character +
+                                  " has no place in the code page " + pages.ansiName() +
+                                  ", in which the processor is given descriptions");
+}
+
+// "60,300,1800": delays of 1 s or more, separated by commas, semicolons or spaces; nothing
+// when one is not such a number or there are too many.
+std::optional<std::vector<std::chrono::seconds>> retryDelaysOf(std::string_view text) {
+    std::vector<std::chrono::seconds> delays;
+    for (std::size_t pos = 0; pos <= text.size();) {
+        std::size_t end = text.find_first_of(",; ", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view part = text.substr(pos, end - pos);
+        if (!part.empty()) {
+            const auto seconds = secondsOf(part, kMaxRetryDelay);
+            if (!seconds || seconds->count() == 0)
+                return std::nullopt;
+            delays.push_back(*seconds);
+        }
+        pos = end + 1;
+    }
+    if (delays.size() > kMaxRetries)
+        return std::nullopt;
+    return delays;
+}
+
+void readTimes(RuleReader& reader, WatchRule& rule) {
+    if (const auto settle = reader.value("settle")) {
+        if (const auto seconds = secondsOf(*settle, kMaxSettle))
+            rule.settle = *seconds;
+        else
+            reader.refuse("settle", "must be a number of seconds from 0 to " +
+                                        std::to_string(kMaxSettle.count()));
+    }
+    if (const auto retry = reader.value("retry")) {
+        if (auto delays = retryDelaysOf(*retry))
+            rule.retries = std::move(*delays);
+        else
+            reader.refuse("retry", "must be at most " + std::to_string(kMaxRetries) +
+                                       " numbers of seconds from 1 to " +
+                                       std::to_string(kMaxRetryDelay.count()) +
+                                       ", separated by commas");
+    }
+}
+
 } // namespace
 
 WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profileDirectory,
@@ -82,110 +195,23 @@ WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profi
     WatchRulesRead read;
     std::vector<std::pair<std::string, std::string>> folders; // of every rule, by name
     for (const std::string& section : iniSections(iniText)) {
-        if (section.size() < kWatchSectionPrefix.size() ||
-            !equalsIgnoringAsciiCase(
-                std::string_view(section).substr(0, kWatchSectionPrefix.size()),
-                kWatchSectionPrefix))
+        if (!isWatchSection(section))
             continue;
         RuleReader reader(iniText, section, read.problems);
         WatchRule rule;
         rule.name = section.substr(kWatchSectionPrefix.size());
         if (rule.name.empty())
             reader.refuse("", "a watched folder needs a name: [watch.NAME]");
-
-        for (const std::string& key : iniKeys(iniText, section)) {
-            bool known = false;
-            for (const std::string_view k : kKnownKeys)
-                known = known || equalsIgnoringAsciiCase(key, k);
-            if (!known)
-                reader.refuse(key, "is not a setting of a watched folder (dir, mask, echo, "
-                                   "desc, owndesc, delete, settle, retry)");
-        }
-
-        const std::string dir = reader.value("dir").value_or("");
-        if (dir.empty()) {
-            reader.refuse("dir", "the folder to watch is missing");
-        } else {
-            // Spelt one way, so that one folder named twice is seen for what it is.
-            rule.directory =
-                std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
-                    .lexically_normal()
-                    .string();
-            while (rule.directory.size() > 1 && rule.directory.back() == '/')
-                rule.directory.pop_back();
-            if (const auto why = unreadableFolder(rule.directory))
-                reader.refuse("dir", "the folder " + rule.directory + " cannot be read: " + *why);
-            for (const auto& [other, directory] : folders)
-                if (directory == rule.directory)
-                    reader.refuse("dir", "[watch." + other + "] watches this folder already");
-            folders.emplace_back(rule.name, rule.directory);
-        }
-
-        rule.mask = reader.value("mask").value_or("*");
+        refuseUnknownKeys(reader, iniText, section);
+        readFolder(reader, rule, profileDirectory, folders);
+        rule.mask = reader.value("mask").value_or("");
         if (rule.mask.empty())
             rule.mask = "*";
-
-        const std::string echo = reader.value("echo").value_or("");
-        if (echo.empty()) {
-            reader.refuse("echo", "the echo is missing");
-        } else {
-            const std::optional<std::string> ansi =
-                convertCodePage(echo, "UTF-8", pages.ansiName());
-            const EchoChoice choice = ansi ? echoes.choose(*ansi) : EchoChoice{};
-            if (choice.index)
-                rule.echo = echoes.list()[*choice.index];
-            else if (!choice.alike.empty())
-                reader.refuse("echo", "the configuration declares several echoes of this name "
-                                      "in other letter cases; name one as it is spelt");
-            else
-                reader.refuse("echo", "the configuration declares no such echo");
-        }
-
-        rule.description = reader.value("desc").value_or("");
-        if (!isValidUtf8(rule.description))
-            reader.refuse("desc", "is not UTF-8 text");
-        else if (const auto first = pages.firstUnwritableInAnsi(rule.description))
-            reader.refuse("desc", "the character " + first->character +
-                                      " has no place in the code page " + pages.ansiName() +
-                                      ", in which the processor is given descriptions");
-
+        readEcho(reader, rule, echoes, pages);
+        readDescription(reader, rule, pages);
         rule.ownDescriptions = reader.flag("owndesc");
         rule.deleteAfterSend = reader.flag("delete");
-
-        if (const auto settle = reader.value("settle")) {
-            if (const auto seconds = secondsOf(*settle, kMaxSettle))
-                rule.settle = *seconds;
-            else
-                reader.refuse("settle", "must be a number of seconds from 0 to " +
-                                            std::to_string(kMaxSettle.count()));
-        }
-
-        if (const auto retry = reader.value("retry")) {
-            std::vector<std::chrono::seconds> delays;
-            bool valid = true;
-            std::size_t pos = 0;
-            while (valid && pos <= retry->size()) {
-                std::size_t end = retry->find_first_of(",; ", pos);
-                if (end == std::string::npos)
-                    end = retry->size();
-                const std::string_view part = std::string_view(*retry).substr(pos, end - pos);
-                if (!part.empty()) {
-                    const auto seconds = secondsOf(part, kMaxRetryDelay);
-                    valid = seconds && seconds->count() > 0;
-                    if (valid)
-                        delays.push_back(*seconds);
-                }
-                pos = end + 1;
-            }
-            if (!valid || delays.size() > kMaxRetries)
-                reader.refuse("retry", "must be at most " + std::to_string(kMaxRetries) +
-                                           " numbers of seconds from 1 to " +
-                                           std::to_string(kMaxRetryDelay.count()) +
-                                           ", separated by commas");
-            else
-                rule.retries = std::move(delays);
-        }
-
+        readTimes(reader, rule);
         if (reader.ok())
             read.rules.push_back(std::move(rule));
     }

@@ -2,11 +2,14 @@
 // every fault refuses all of them, naming its section and key.
 #include "watch/WatchRules.h"
 
+#include "support/CaseName.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace dresk::test {
 namespace {
@@ -75,6 +78,49 @@ TEST_F(Rules, AnyFaultRefusesEveryRuleAndEachFaultIsTold) {
     EXPECT_EQ(read.problems[1], "[watch.b] dir=in: [watch.a] watches this folder already");
     EXPECT_EQ(read.problems[2], "[watch.b] settle=-1: must be a number of seconds from 0 to 86400");
 }
+
+struct RetryCase {
+    const char* name;
+    std::string written;
+    std::optional<std::vector<int>> delays; // nothing: refused
+};
+
+class RetryDelays : public Rules, public ::testing::WithParamInterface<RetryCase> {};
+
+// The delays between runs of a failing file: what each spelling gives, and what is refused.
+TEST_P(RetryDelays, AreReadOrRefused) {
+    const RetryCase& c = GetParam();
+    const WatchRulesRead read =
+        this->read("[watch.in]\ndir=in\necho=R50.SOFT\nretry=" + c.written + "\n");
+    if (!c.delays) {
+        EXPECT_TRUE(read.rules.empty());
+        ASSERT_EQ(read.problems.size(), 1u);
+        EXPECT_EQ(read.problems[0], "[watch.in] retry=" + c.written +
+                                        ": must be at most 10 numbers of seconds from 1 to "
+                                        "86400, separated by commas");
+        return;
+    }
+    ASSERT_TRUE(read.problems.empty()) << read.problems.front();
+    ASSERT_EQ(read.rules.size(), 1u);
+    std::vector<int> delays;
+    for (const std::chrono::seconds delay : read.rules[0].retries)
+        delays.push_back(static_cast<int>(delay.count()));
+    EXPECT_EQ(delays, *c.delays);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, RetryDelays,
+    ::testing::Values(RetryCase{"NoneAtAll", "", std::vector<int>{}},
+                      RetryCase{"One", "60", std::vector<int>{60}},
+                      RetryCase{"EmptyPartsLeftOut", ",5,,7 ", std::vector<int>{5, 7}},
+                      RetryCase{"TenAtMost", "1,2,3,4,5,6,7,8,9,10",
+                                std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+                      RetryCase{"Eleven", "1,2,3,4,5,6,7,8,9,10,11", std::nullopt},
+                      RetryCase{"LongestDelay", "86400", std::vector<int>{86400}},
+                      RetryCase{"TooLong", "86401", std::nullopt},
+                      RetryCase{"Negative", "60,-1", std::nullopt},
+                      RetryCase{"NotANumber", "60,1m", std::nullopt}),
+    caseName<RetryCase>);
 
 } // namespace
 } // namespace dresk::test

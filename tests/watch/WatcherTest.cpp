@@ -1,5 +1,7 @@
 // dresk-hatch --watch as a service manager runs it: real inotify in temporary folders, the
-// stand-in processor, signals from outside, and the journal and the log it leaves.
+// stand-in processor, signals from outside, and the journal and the log it leaves. Its rules
+// settle at once; settle times and retry delays are tried on a clock the test moves, in
+// FolderWatcherTest.
 #include "cli/RunProgram.h"
 #include "journal/RunPairing.h"
 #include "journal/SendHistory.h"
@@ -206,34 +208,6 @@ TEST_F(Watcher, SendsWhatIsThereAndWhatArrivesOnceEach) {
     EXPECT_EQ(count(log(), "settled"), 2u) << log();
 }
 
-// A file that keeps changing waits out its settle time again and goes once, whole; one that
-// vanishes while it settles is forgotten without a word.
-TEST_F(Watcher, AFileGoesOnlyOnceItHasSettled) {
-    writeRules(rule("1"));
-    start();
-    drop(inFile("growing.zip"), "part one");
-    drop(inFile("gone.zip"), "short-lived");
-    fs::remove(inFile("gone.zip"));
-    // Still written to, and never closed in between: only a look at it shows the change.
-    {
-        const int fd = ::open(inFile("growing.zip").c_str(), O_WRONLY | O_APPEND);
-        ASSERT_GE(fd, 0);
-        for (int i = 0; i < 5; ++i) {
-            ASSERT_EQ(::write(fd, "+", 1), 1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        }
-        ::close(fd);
-    }
-    drop(inFile("last.zip"), "after the others");
-    ASSERT_TRUE(waitFor([&] { return sentLogged("last.zip"); })) << log();
-    stop();
-    EXPECT_EQ(hatched(), (std::vector<std::string>{inFile("growing.zip"), inFile("last.zip")}));
-    const SendHistory history = SendHistory::read(journalPath());
-    ASSERT_GE(history.size(), 2u);
-    EXPECT_EQ(history[1].size, std::string("part one+++++").size()) << "sent whole";
-    EXPECT_EQ(log().find("gone.zip"), std::string::npos) << log();
-}
-
 // What went into the echo before, and a run whose outcome the journal lacks, are held back
 // and named once; the file stays, and the sysop can send it on purpose.
 TEST_F(Watcher, TheGuardHoldsBackEarlierAndUnknownRunsAndSaysSoOnce) {
@@ -279,33 +253,6 @@ TEST_F(Watcher, TheGuardHoldsBackEarlierAndUnknownRunsAndSaysSoOnce) {
     EXPECT_EQ(held.status, 3);
     EXPECT_NE(held.err.find("has no outcome of it"), std::string::npos) << held.err;
     EXPECT_EQ(once({"-e", "R50.NODELIST", "--again", inFile("half.zip")}).status, 0);
-}
-
-// A run that fails is tried again after each delay of the rule, then the file is left in
-// place until it changes; a changed file starts over.
-TEST_F(Watcher, AFailingRunIsRetriedThenHeldBackUntilTheFileChanges) {
-    writeRules(rule("0", "retry=1,1\n"));
-    start({{"FAKE_KELTO_FAIL_MATCHING", "bad"}});
-    drop(inFile("bad.zip"), "version 1");
-    drop(inFile("good.zip"), "fine");
-    ASSERT_TRUE(waitFor([&] { return count(log(), "held back") == 1; })) << log();
-    const std::vector<std::string> firstRuns = hatched();
-    EXPECT_EQ(std::count(firstRuns.begin(), firstRuns.end(), inFile("bad.zip")), 3);
-    EXPECT_NE(log().find("its run failed 3 times; it is left in place until it changes"),
-              std::string::npos)
-        << log();
-    EXPECT_TRUE(sentLogged("good.zip"));
-    EXPECT_TRUE(fs::exists(inFile("bad.zip"))) << "never deleted unsent";
-
-    drop(inFile("bad.zip"), "version 2, mended");
-    // Its failures count from nothing again: the first of them is retried.
-    ASSERT_TRUE(waitFor([&] {
-        return count(log(), "failed [watch.nodelist] " + inFile("bad.zip") +
-                                ": exit status 1; it runs again in 1 s") == 3;
-    })) << log();
-    stop();
-    const std::vector<std::string> runs = hatched();
-    EXPECT_GE(std::count(runs.begin(), runs.end(), inFile("bad.zip")), 4);
 }
 
 // SIGHUP reads the rules again: a folder added is watched; rules that cannot be followed are
