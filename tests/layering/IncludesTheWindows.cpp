@@ -1,2 +1,2 @@
 #include "base/Paths.h"
-#include "ui/main/Main_unit.h"
+#include "ui/main/MainWindow.h"
