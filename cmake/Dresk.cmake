@@ -1,5 +1,6 @@
-# How the project's own targets are made: the warnings they are built with, and the layering
-# the build enforces (the core folders know nothing of Qt, the windows or the application).
+# How the project's own targets are made: the warnings and hardening they are built with, and
+# the layering the build enforces (the core folders know nothing of Qt, the windows or the
+# application).
 
 # The warnings of every target of ours; errors in the sanitizer build (DRESK_WERROR). Every
 # target of ours passes here, so this is also where it gets its hardening.
