@@ -1,18 +1,37 @@
 cmake_minimum_required(VERSION 3.25)
-# Run by dresk_check_includes (Dresk.cmake) at build time: FILES may include headers of
-# FOLDERS only, and with NO_QT no Qt header.
+# Run by dresk_check_includes (Dresk.cmake) at build time. A header of the project is one whose
+# name starts with a folder of PROJECT_FOLDERS (the folders of the dresk libraries), in either
+# form of #include, or a quoted name that climbs out of the including file's folder (../) into
+# one of them; system and other libraries' headers (<vector>, <archive.h>) are none of ours.
+# FILES may include the project's headers of FOLDERS only, and with NO_QT no Qt header.
 set(problems)
+list(JOIN FOLDERS " " allowed)
 foreach(file IN LISTS FILES)
+    cmake_path(GET file PARENT_PATH file_dir)
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS lines)
-        if(line MATCHES "#[ \t]*include[ \t]*\"([A-Za-z0-9_]+)/")
-            set(folder "${CMAKE_MATCH_1}")
-            if(NOT folder IN_LIST FOLDERS)
-                list(APPEND problems "${file}: ${line} (${TARGET} may include ${FOLDERS})")
+        if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]*)")
+            continue()
+        endif()
+        set(form "${CMAKE_MATCH_1}")
+        set(name "${CMAKE_MATCH_2}")
+        if(NO_QT AND name MATCHES "^Q")
+            list(APPEND problems "${file}: ${line} (${TARGET} is of the core: no Qt)")
+        endif()
+        # The compiler looks for a quoted name beside the including file first.
+        if(form STREQUAL "\"" AND name MATCHES "^\\.\\.?/")
+            cmake_path(ABSOLUTE_PATH name BASE_DIRECTORY "${file_dir}" NORMALIZE
+                       OUTPUT_VARIABLE resolved)
+            cmake_path(IS_PREFIX ROOT "${resolved}" NORMALIZE inside)
+            if(inside)
+                cmake_path(RELATIVE_PATH resolved BASE_DIRECTORY "${ROOT}" OUTPUT_VARIABLE name)
             endif()
         endif()
-        if(NO_QT AND line MATCHES "#[ \t]*include[ \t]*<Q")
-            list(APPEND problems "${file}: ${line} (${TARGET} is of the core: no Qt)")
+        if(name MATCHES "^([A-Za-z0-9_]+)/")
+            set(folder "${CMAKE_MATCH_1}")
+            if(folder IN_LIST PROJECT_FOLDERS AND NOT folder IN_LIST FOLDERS)
+                list(APPEND problems "${file}: ${line} (${TARGET} may include ${allowed})")
+            endif()
         endif()
     endforeach()
 endforeach()

@@ -1,0 +1,2 @@
+#include "../../base/Paths.h"
+#include "../../send/SendPlan.h"

@@ -1,0 +1,3 @@
+#include "ui/common/Messages.h"
+#include <QWidget>
+#include <app/DreskApplication.h>
