@@ -6,7 +6,7 @@
 #include "cli/TerminalProgress.h"
 #include "cli/TextFormats.h"
 #include "hatch/CodePages.h"
-#include "send/JournalLines.h"
+#include "send/ReportText.h"
 #include "send/Send.h"
 
 #include <cerrno>
@@ -94,18 +94,10 @@ std::string unicodeName(std::string_view utf8) {
     return "\"" + std::string(utf8) + "\" (" + code + ")";
 }
 
-// What the journal holds of a file's earlier send, for a reason.
-std::string earlierReason(const EarlierFile& earlier) {
-    if (earlier.unknown)
-        return "a run of it into this echo started on " + earlier.when +
-               " has no outcome in the journal; it may have been sent";
-    return "sent into this echo before, on " + earlier.when;
-}
-
 // Whether file went into the echo before and so kept the whole send from running.
 bool heldBack(const FileReport& file, const SendReport& report) {
     return file.earlier && file.outcome == FileOutcome::NotRun &&
-           report.ending == SendEnding::Abandoned;
+           report.ending == SendEnding::HeldBack;
 }
 
 // What to call a file's outcome, in the output and in JSON.
@@ -140,30 +132,7 @@ public:
         : options_(options), setup_(setup), plan_(plan), report_(report), quitting_(quitting) {}
 
     std::string reason(const FileReport& file) const {
-        switch (file.outcome) {
-        case FileOutcome::Sent:
-            return {};
-        case FileOutcome::Refused:
-            return refusalReason(*report_.refusal);
-        case FileOutcome::Skipped:
-            return earlierReason(*file.earlier);
-        case FileOutcome::NotRun:
-            if (report_.ending == SendEnding::Ran) // a rehearsal's file that would run
-                return {};
-            if (heldBack(file, report_))
-                return earlierReason(*file.earlier);
-            if (report_.ending == SendEnding::Refused)
-                return "not sent: the send was refused";
-            if (report_.ending == SendEnding::Abandoned)
-                return quitting_ ? "not sent: the program was quitting"
-                                 : "not sent: files of the send went into this echo before";
-            return {};
-        case FileOutcome::Failed:
-        case FileOutcome::Cancelled:
-        case FileOutcome::Stopped:
-            break;
-        }
-        return journalEntryFor(file, plan_.echo, quitting_).reason;
+        return fileReason(file, report_, quitting_);
     }
 
     std::string plainLine(const FileReport& file) const {
@@ -382,11 +351,10 @@ int send(const HatchOptions& options, const Setup& setup, SendControl& control) 
     switch (report.ending) {
     case SendEnding::Refused:
         return exitstatus::kUsage;
-    case SendEnding::Abandoned:
-        // Held back, or every file left out as asked.
-        for (const FileReport& file : report.files)
-            if (file.outcome == FileOutcome::NotRun)
-                return exitstatus::kHeldBack;
+    case SendEnding::HeldBack:
+    case SendEnding::Cancelled:
+        return exitstatus::kHeldBack;
+    case SendEnding::NothingToSend: // every file left out, as asked
         return exitstatus::kSent;
     case SendEnding::Ran:
         break;

@@ -159,26 +159,30 @@ bool prepare(const SendPlan& plan, SendQuestion& question, SendObserver& observe
         return false;
 
     if (!checkFiles(plan, *typed, report, observer, control)) {
-        report.ending = SendEnding::Abandoned;
+        report.ending = SendEnding::Cancelled;
         return false;
     }
     if (plan.guard) {
         const std::vector<EarlierFile> earlier = findEarlier(plan, report, control);
         if (control.cancelled()) {
-            report.ending = SendEnding::Abandoned;
+            report.ending = SendEnding::Cancelled;
             return false;
         }
         if (!earlier.empty()) {
             const GuardAnswer answer = question.askAboutEarlierSends(earlier, report.files);
-            if (answer == GuardAnswer::Cancel || control.cancelled()) {
-                report.ending = SendEnding::Abandoned;
+            if (control.cancelled()) {
+                report.ending = SendEnding::Cancelled;
+                return false;
+            }
+            if (answer == GuardAnswer::Cancel) {
+                report.ending = SendEnding::HeldBack;
                 return false;
             }
             if (answer == GuardAnswer::SendOthers)
                 for (const EarlierFile& file : earlier)
                     report.files[file.index].outcome = FileOutcome::Skipped;
             if (report.attemptedCount() == 0) {
-                report.ending = SendEnding::Abandoned;
+                report.ending = SendEnding::NothingToSend;
                 return false;
             }
         }
@@ -222,9 +226,7 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
                 if (file.outcome != FileOutcome::Refused)
                     continue;
                 Journal journal(plan.journalPath, report.journalError);
-                JournalEntry entry = journalEntryFor(file, plan.echo, false);
-                entry.reason = refusalReason(*report.refusal);
-                journal.write(entry);
+                journal.write(journalEntryFor(file, report, plan.echo, false));
             }
         }
         return report;
@@ -274,7 +276,7 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
 
     for (const FileReport& file : report.files)
         if (file.outcome != FileOutcome::Skipped)
-            journal.write(journalEntryFor(file, plan.echo, control.stoppingNow()));
+            journal.write(journalEntryFor(file, report, plan.echo, control.stoppingNow()));
     return report;
 }
 

@@ -21,7 +21,7 @@ namespace dresk {
 //    without being stopped; only after every run.
 // 5. Journal: a line for every file that was to run, with its outcome and the reason.
 // Meant for a worker thread; control is what another thread uses to stop it. Cancelled
-// before the first run, the send ends Abandoned with nothing run and nothing written.
+// before the first run, the send ends Cancelled with nothing run and nothing written.
 SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserver& observer,
                        const SendControl& control);
 

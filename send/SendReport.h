@@ -76,10 +76,13 @@ struct SendRefusal {
     int error = 0;         // for NotARegularFile: errno of the failed stat, 0 when it is there
 };
 
+// How a send ended: with its runs, or why nothing ran.
 enum class SendEnding {
-    Ran,       // the runs took place (some may have failed or been cancelled)
-    Refused,   // nothing ran: see refusal
-    Abandoned, // nothing ran: cancelled before the first run, or no file left to send
+    Ran,           // the runs took place (some may have failed or been cancelled)
+    Refused,       // nothing ran: see refusal, for the reason and its subject
+    Cancelled,     // nothing ran: cancelled, or the program was ending, before the first run
+    HeldBack,      // nothing ran: the guard's question about earlier sends was answered Cancel
+    NothingToSend, // nothing ran: every file went before and was left out, as answered
 };
 
 struct SendReport {

@@ -531,6 +531,45 @@ Send them again?</translation>
         <translation>Cancel</translation>
     </message>
     <message>
+        <source>Не все файлы отправлены в файлэху %1. Неотправленные файлы не удалены:
+
+%2</source>
+        <translation>Not all files were sent to %1. The files not sent have not been deleted:
+
+%2</translation>
+    </message>
+    <message>
+        <source> Журнал %1 не записан: %2.</source>
+        <translation> The journal %1 was not written: %2.</translation>
+    </message>
+    <message>
+        <source>Отправлено файлов в файлэху %1: %2 из %3.</source>
+        <translation>Files sent to %1: %2 of %3.</translation>
+    </message>
+    <message>
+        <source> Удалено: %1.</source>
+        <translation> Deleted: %1.</translation>
+    </message>
+    <message>
+        <source> Не удалось удалить: %1.</source>
+        <translation> Could not delete: %1.</translation>
+    </message>
+    <message>
+        <source> Описания из файлов приведены к кодовой странице %1: %2.</source>
+        <translation> Descriptions from files written with the nearest characters of the code page %1: %2.</translation>
+    </message>
+    <message>
+        <source>%1 — отправка в эту файлэху начата %2, итог неизвестен (файл мог быть отправлен)</source>
+        <translation>%1 — a send into this echo began %2, its result is unknown (the file may have been sent)</translation>
+    </message>
+    <message>
+        <source>Отправка не удалась: %1</source>
+        <translation>The send failed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::SendTexts</name>
+    <message>
         <source>не отправлен: отправка прервана</source>
         <translation>not sent: the send was cancelled</translation>
     </message>
@@ -551,44 +590,12 @@ Send them again?</translation>
         <translation>kelto exited with status %1</translation>
     </message>
     <message>
-        <source>Не все файлы отправлены в файлэху %1. Неотправленные файлы не удалены:
-
-%2</source>
-        <translation>Not all files were sent to %1. The files not sent have not been deleted:
-
-%2</translation>
-    </message>
-    <message>
-        <source>Ничего не отправлено.</source>
-        <translation>Nothing was sent.</translation>
-    </message>
-    <message>
-        <source> Журнал %1 не записан: %2.</source>
-        <translation> The journal %1 was not written: %2.</translation>
-    </message>
-    <message>
-        <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
-        <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
-    </message>
-    <message>
-        <source>Отправлено файлов в файлэху %1: %2 из %3.</source>
-        <translation>Files sent to %1: %2 of %3.</translation>
-    </message>
-    <message>
-        <source> Удалено: %1.</source>
-        <translation> Deleted: %1.</translation>
-    </message>
-    <message>
-        <source> Не удалось удалить: %1.</source>
-        <translation> Could not delete: %1.</translation>
-    </message>
-    <message>
         <source>В описании есть символ «%2», которого нет в кодовой странице %1. Файл не отправлен.</source>
         <translation>The description has the character “%2”, which the code page %1 lacks. The file was not sent.</translation>
     </message>
     <message>
-        <source> Описания из файлов приведены к кодовой странице %1: %2.</source>
-        <translation> Descriptions from files written with the nearest characters of the code page %1: %2.</translation>
+        <source>Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых его символов. Ничего не отправлено.</source>
+        <translation>The path of the file %1 cannot be passed to kelto: code page %2 lacks some of its characters. Nothing was sent.</translation>
     </message>
     <message>
         <source>Файл %1 недоступен: %2. Ничего не отправлено.</source>
@@ -599,12 +606,8 @@ Send them again?</translation>
         <translation>%1 is not a regular file. Nothing was sent.</translation>
     </message>
     <message>
-        <source>%1 — отправка в эту файлэху начата %2, итог неизвестен (файл мог быть отправлен)</source>
-        <translation>%1 — a send into this echo began %2, its result is unknown (the file may have been sent)</translation>
-    </message>
-    <message>
-        <source>Отправка не удалась: %1</source>
-        <translation>The send failed: %1</translation>
+        <source>Ничего не отправлено.</source>
+        <translation>Nothing was sent.</translation>
     </message>
 </context>
 <context>

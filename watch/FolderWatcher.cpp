@@ -1,7 +1,7 @@
 #include "watch/FolderWatcher.h"
 
 #include "base/Paths.h"
-#include "send/JournalLines.h"
+#include "send/ReportText.h"
 #include "send/Send.h"
 
 #include <array>
@@ -35,13 +35,12 @@ std::string secondsText(std::chrono::seconds delay) {
 }
 
 // What the journal's earlier send of a file held back says, for the log.
+// A file held back as one that went before: where from, and what the sysop can do.
 std::string earlierText(const EarlierFile& earlier, const std::string& echo) {
+    std::string text = earlierReason(earlier, echo);
     if (earlier.unknown)
-        return "a run of it into " + echo + " started on " + earlier.when +
-               " and its outcome is unknown (dresk was stopped during it); it may have been "
-               "sent: check, then send it with dresk-hatch --again or in the window";
-    return "it went into " + echo + " on " + earlier.when +
-           (earlier.path.empty() ? std::string() : " from " + earlier.path);
+        return text + ": check, then send it with dresk-hatch --again or in the window";
+    return earlier.path.empty() ? text : text + " from " + earlier.path;
 }
 
 } // namespace
@@ -364,14 +363,8 @@ void FolderWatcher::send(std::size_t folder, const std::string& name, FileState&
                    report.refusal ? refusalReason(*report.refusal) : std::string("refused"));
         return;
     }
-    std::string reason;
-    if (file.ran || file.journalError != 0)
-        reason = journalEntryFor(file, plan.echo, false).reason;
-    else if (!file.sumRead)
-        reason = "the file could not be read";
-    else
-        reason = "it did not run";
-    failed(folder, name, state, reason);
+    const std::string reason = fileReason(file, report, false);
+    failed(folder, name, state, reason.empty() ? std::string("it did not run") : reason);
 }
 
 void FolderWatcher::failed(std::size_t folder, const std::string& name, FileState& state,

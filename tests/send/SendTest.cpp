@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                  SendEnding::Ran,
                  {true, true, true}},
         FormCase{
-            "abandoned", true, false, {O::NotRun}, SendEnding::Abandoned, {false, false, false}}),
+            "cancelled", true, false, {O::NotRun}, SendEnding::Cancelled, {false, false, false}}),
     test::caseName<FormCase>);
 
 // --- The send ----------------------------------------------------------------------------
@@ -370,7 +370,7 @@ TEST_F(Send, CancelWhileTheFilesAreCheckedRunsAndWritesNothing) {
             control.cancel();
     };
     const SendReport report = send(p, control);
-    EXPECT_EQ(report.ending, SendEnding::Abandoned);
+    EXPECT_EQ(report.ending, SendEnding::Cancelled);
     EXPECT_TRUE(hatchedFiles().empty());
     EXPECT_TRUE(journal().empty());
     EXPECT_TRUE(fs::exists(file("a.zip")));
@@ -587,7 +587,7 @@ TEST_F(Send, AJournalThatCannotBeWrittenHoldsRunsBackOnlyWhereItIsRequired) {
         EXPECT_EQ(report.files[0].outcome, required ? FileOutcome::Failed : FileOutcome::Sent);
         EXPECT_EQ(fs::exists(file("a.zip")), required) << "deleted only once sent";
         if (required) {
-            EXPECT_EQ(journalEntryFor(report.files[0], p.echo, false).reason,
+            EXPECT_EQ(journalEntryFor(report.files[0], report, p.echo, false).reason,
                       "not started: the journal cannot be written: Is a directory");
         }
     }
@@ -666,7 +666,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         GuardCase{"again", GuardAnswer::SendAgain, {"a.zip", "b.zip", "c.zip"}, SendEnding::Ran},
         GuardCase{"others", GuardAnswer::SendOthers, {"b.zip", "c.zip"}, SendEnding::Ran},
-        GuardCase{"cancel", GuardAnswer::Cancel, {}, SendEnding::Abandoned}),
+        GuardCase{"cancel", GuardAnswer::Cancel, {}, SendEnding::HeldBack}),
     test::caseName<GuardCase>);
 
 TEST_F(Send, OnlyASendThatWentCountsAndNothingIsLeftWhenAllAreSkipped) {
@@ -680,7 +680,7 @@ TEST_F(Send, OnlyASendThatWentCountsAndNothingIsLeftWhenAllAreSkipped) {
     question.answer = GuardAnswer::SendOthers;
     const SendReport report = send(plan({"a.zip"}));
     EXPECT_EQ(question.asked.size(), 1u);
-    EXPECT_EQ(report.ending, SendEnding::Abandoned);
+    EXPECT_EQ(report.ending, SendEnding::NothingToSend);
     EXPECT_EQ(report.files[0].outcome, FileOutcome::Skipped);
     EXPECT_EQ(journal().size(), 2u) << "a skipped file gets no line";
 

@@ -11,6 +11,7 @@
 #include "ui/main/DescriptionLookup.h"
 #include "ui/main/StatusNotes.h"
 #include "ui/send/SendJob.h"
+#include "ui/send/SendTexts.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -214,55 +215,13 @@ void SendController::showProgress() {
     dialog->show();
 }
 
-namespace {
-
-// Why a file was not sent, in a sentence for the user.
-QString failureReason(const FileReport& file) {
-    if (!file.ran)
-        return SendController::tr("не отправлен: отправка прервана");
-    const RunResult& run = file.run;
-    if (run.stoppedByUser)
-        return SendController::tr("kelto остановлен: отправка прервана");
-    if (!run.started)
-        return SendController::tr("kelto не запустился: %1")
-            .arg(QString::fromLocal8Bit(std::strerror(run.startError)));
-    if (!run.exited)
-        return SendController::tr("kelto прерван сигналом %1 (%2)")
-            .arg(run.signal)
-            .arg(QString::fromLocal8Bit(strsignal(run.signal)));
-    return SendController::tr("kelto завершился с кодом %1").arg(run.exitStatus);
-}
-
-} // namespace
-
-QString SendController::refusalText(const SendRefusal& refusal) {
-    switch (refusal.kind) {
-    case SendRefusal::Kind::DescriptionNotInCodePage:
-        return tr("В описании есть символ «%2», которого нет в кодовой странице %1. "
-                  "Файл не отправлен.")
-            .arg(QString::fromStdString(refusal.codePage),
-                 QString::fromStdString(refusal.character));
-    case SendRefusal::Kind::PathNotInCodePage:
-        return tr("Путь к файлу %1 нельзя передать kelto: в кодовой странице %2 нет некоторых "
-                  "его символов. Ничего не отправлено.")
-            .arg(pathText(refusal.path), QString::fromStdString(refusal.codePage));
-    case SendRefusal::Kind::NotARegularFile:
-        // The system's reason in its own words, when the file could not even be looked at.
-        return refusal.error != 0
-                   ? tr("Файл %1 недоступен: %2. Ничего не отправлено.")
-                         .arg(pathText(refusal.path),
-                              QString::fromLocal8Bit(std::strerror(refusal.error)))
-                   : tr("%1 — не обычный файл. Ничего не отправлено.").arg(pathText(refusal.path));
-    }
-    return {};
-}
-
 QString SendController::failureReport(const SendReport& report) const {
     QStringList lines;
     for (const FileReport& file : report.files) {
         if (file.outcome == FileOutcome::Sent || file.outcome == FileOutcome::Skipped)
             continue;
-        QString line = QStringLiteral("%1 — %2").arg(pathText(file.path), failureReason(file));
+        QString line =
+            QStringLiteral("%1 — %2").arg(pathText(file.path), SendTexts::fileReason(file));
         QString output = QString::fromLocal8Bit(file.run.outputTail).trimmed();
         if (output.size() > 400)
             output = QStringLiteral("…") + output.right(400);
@@ -294,8 +253,8 @@ void SendController::applyOutcome() {
         return;
     }
 
-    if (report.ending == SendEnding::Abandoned) {
-        notes_.show(tr("Ничего не отправлено."));
+    if (report.ending != SendEnding::Ran && report.ending != SendEnding::Refused) {
+        notes_.show(SendTexts::nothingRan(report.ending));
         emit finished();
         return;
     }
@@ -311,7 +270,7 @@ void SendController::applyOutcome() {
         if (!journalNote.isEmpty())
             notes_.show(journalNote.trimmed());
         emit finished();
-        showMessage(form_.window, refusalText(refusal));
+        showMessage(form_.window, SendTexts::refusal(refusal));
         return;
     }
 

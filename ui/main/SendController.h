@@ -79,7 +79,6 @@ private slots:
 private:
     void setProgress(const QString& label, int value, int maximum);
     QString failureReport(const SendReport& report) const;
-    static QString refusalText(const SendRefusal& refusal);
 
     Form form_;
     SettingsStore& settings_;
