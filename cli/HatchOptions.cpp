@@ -1,6 +1,8 @@
 #include "cli/HatchOptions.h"
 
 #include <getopt.h>
+#include <variant>
+#include <vector>
 
 namespace dresk {
 
@@ -49,18 +51,60 @@ ParsedOptions fail(std::string message) {
     return ParsedOptions{std::nullopt, std::move(message)};
 }
 
-} // namespace
-
-ParsedOptions parseOptions(int argc, char* argv[]) {
-    HatchOptions o;
+// What the options said, before they are checked against each other.
+struct Scan {
+    HatchOptions options;
     bool again = false;
     bool skipSent = false;
     bool listEchoes = false;
     bool watch = false;
     bool help = false;
     bool version = false;
-    // The options that only a send takes, for the message when they come with --list-echoes.
+    // An option that only a send takes, for the message when it comes with another mode.
     std::string sendOption;
+    std::vector<std::string> operands;
+};
+
+// Takes one option into scan; false when it names no send option it knows.
+bool takeSendOption(int code, Scan& scan) {
+    HatchOptions& o = scan.options;
+    switch (code) {
+    case 'e':
+        o.echo = ::optarg;
+        break;
+    case 'd':
+        o.description = ::optarg;
+        break;
+    case kOwnDescription:
+        o.ownDescriptions = true;
+        break;
+    case kDelete:
+        o.deleteAfterSend = true;
+        break;
+    case kAgain:
+        scan.again = true;
+        o.earlierSends = GuardAnswer::SendAgain;
+        break;
+    case kSkipSent:
+        scan.skipSent = true;
+        o.earlierSends = GuardAnswer::SendOthers;
+        break;
+    case kDryRun:
+        o.dryRun = true;
+        break;
+    case kJson:
+        o.json = true;
+        break;
+    default:
+        return false;
+    }
+    scan.sendOption = spelled(code);
+    return true;
+}
+
+// Reads argv's options and operands; the error of the first one that cannot be read.
+std::variant<Scan, std::string> scanOptions(int argc, char* argv[]) {
+    Scan scan;
     ::opterr = 0;
     ::optind = 0; // also starts a fresh scan when called again
     for (;;) {
@@ -68,109 +112,83 @@ ParsedOptions parseOptions(int argc, char* argv[]) {
         const int code = ::getopt_long(argc, argv, ":C:e:d:h", kLongOptions, &index);
         if (code == -1)
             break;
+        if (takeSendOption(code, scan))
+            continue;
         switch (code) {
         case 'C':
             if (*::optarg == '\0')
-                return fail("-C: the profile directory is empty");
-            o.profileDirectory = ::optarg;
-            break;
-        case 'e':
-            o.echo = ::optarg;
-            sendOption = "-e";
-            break;
-        case 'd':
-            o.description = ::optarg;
-            sendOption = "-d";
-            break;
-        case kOwnDescription:
-            o.ownDescriptions = true;
-            sendOption = spelled(code);
-            break;
-        case kDelete:
-            o.deleteAfterSend = true;
-            sendOption = spelled(code);
-            break;
-        case kAgain:
-            again = true;
-            o.earlierSends = GuardAnswer::SendAgain;
-            sendOption = spelled(code);
-            break;
-        case kSkipSent:
-            skipSent = true;
-            o.earlierSends = GuardAnswer::SendOthers;
-            sendOption = spelled(code);
-            break;
-        case kDryRun:
-            o.dryRun = true;
-            sendOption = spelled(code);
-            break;
-        case kJson:
-            o.json = true;
-            sendOption = spelled(code);
+                return std::string("-C: the profile directory is empty");
+            scan.options.profileDirectory = ::optarg;
             break;
         case kListEchoes:
-            listEchoes = true;
+            scan.listEchoes = true;
             break;
         case kWatch:
-            watch = true;
+            scan.watch = true;
             break;
         case 'h':
-            help = true;
+            scan.help = true;
             break;
         case kVersion:
-            version = true;
+            scan.version = true;
             break;
         case ':':
-            return fail(spelled(::optopt != 0 ? ::optopt : kLongOptions[index].val) +
-                        " needs a value");
-        default: {
-            const char* word = argv[::optind - 1];
-            return fail(::optopt != 0
-                            ? "unknown option -" + std::string(1, static_cast<char>(::optopt))
-                            : "unknown option " + std::string(word));
-        }
+            return spelled(::optopt != 0 ? ::optopt : kLongOptions[index].val) + " needs a value";
+        default:
+            return ::optopt != 0 ? "unknown option -" + std::string(1, static_cast<char>(::optopt))
+                                 : "unknown option " + std::string(argv[::optind - 1]);
         }
     }
-    std::vector<std::string> operands(argv + ::optind, argv + argc);
+    scan.operands.assign(argv + ::optind, argv + argc);
+    return scan;
+}
 
-    if (help) {
-        o.mode = HatchOptions::Mode::Help;
+// The mode the options choose, once they are known to go together.
+ParsedOptions chooseMode(Scan scan) {
+    HatchOptions& o = scan.options;
+    if (scan.help || scan.version) {
+        o.mode = scan.help ? HatchOptions::Mode::Help : HatchOptions::Mode::Version;
         return ParsedOptions{o, {}};
     }
-    if (version) {
-        o.mode = HatchOptions::Mode::Version;
-        return ParsedOptions{o, {}};
-    }
-    if (watch && listEchoes)
+    if (scan.watch && scan.listEchoes)
         return fail("--watch does not go with --list-echoes");
-    if (watch) {
+    if (scan.watch) {
         // The rules in dresk.ini say what goes where.
-        if (!sendOption.empty())
-            return fail("--watch does not go with " + sendOption +
+        if (!scan.sendOption.empty())
+            return fail("--watch does not go with " + scan.sendOption +
                         "; the rules in dresk.ini say what to send");
-        if (!operands.empty())
+        if (!scan.operands.empty())
             return fail("--watch takes no FILE; the rules in dresk.ini name the folders");
         o.mode = HatchOptions::Mode::Watch;
         return ParsedOptions{o, {}};
     }
-    if (listEchoes) {
-        if (!sendOption.empty())
-            return fail("--list-echoes does not go with " + sendOption);
-        if (operands.size() > 1)
+    if (scan.listEchoes) {
+        if (!scan.sendOption.empty())
+            return fail("--list-echoes does not go with " + scan.sendOption);
+        if (scan.operands.size() > 1)
             return fail("--list-echoes takes at most one TEXT");
         o.mode = HatchOptions::Mode::ListEchoes;
-        if (!operands.empty())
-            o.listed = operands.front();
+        if (!scan.operands.empty())
+            o.listed = scan.operands.front();
         return ParsedOptions{o, {}};
     }
-    if (again && skipSent)
+    if (scan.again && scan.skipSent)
         return fail("--again and --skip-sent exclude each other");
     if (o.echo.empty())
         return fail("no echo: name one with -e ECHO");
-    if (operands.empty())
+    if (scan.operands.empty())
         return fail("no file to hatch");
-    o.files = std::move(operands);
+    o.files = std::move(scan.operands);
     return ParsedOptions{o, {}};
+}
+
+} // namespace
+
+ParsedOptions parseOptions(int argc, char* argv[]) {
+    std::variant<Scan, std::string> scan = scanOptions(argc, argv);
+    if (auto* error = std::get_if<std::string>(&scan))
+        return fail(std::move(*error));
+    return chooseMode(std::move(std::get<Scan>(scan)));
 }
 
 std::string usageText() {
