@@ -6,13 +6,16 @@
 #include "cli/Interruption.h"
 #include "cli/TextFormats.h"
 #include "watch/FolderWatcher.h"
+#include "watch/WatchEventLog.h"
 #include "watch/WatchRules.h"
+#include "watch/WatcherPresence.h"
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace dresk {
 
@@ -36,7 +39,7 @@ public:
     void event(Event event, const std::string& rule, const std::string& path,
                const std::string& detail) override {
         std::string line = "dresk-hatch: ";
-        line += word(event);
+        line += watchEventWord(event);
         if (!rule.empty())
             line += " [watch." + lineField(rule) + "]";
         if (!path.empty())
@@ -45,27 +48,6 @@ public:
             line += (path.empty() && rule.empty() ? " " : ": ") + lineField(detail);
         line += '\n';
         std::fwrite(line.data(), 1, line.size(), stderr);
-    }
-
-private:
-    static const char* word(Event event) {
-        switch (event) {
-        case Event::Watching:
-            return "watching";
-        case Event::Settled:
-            return "settled";
-        case Event::Sent:
-            return "sent";
-        case Event::Failed:
-            return "failed";
-        case Event::HeldBack:
-            return "held back";
-        case Event::Reloaded:
-            return "reloaded";
-        case Event::Problem:
-            break;
-        }
-        return "note";
     }
 };
 
@@ -82,7 +64,7 @@ std::optional<WatchSetup> readWatchSetup(const HatchOptions& options) {
         say(ini + ": " + problem);
     if (!rules.problems.empty())
         return std::nullopt;
-    return WatchSetup{std::move(rules.rules), basePlan(*setup)};
+    return WatchSetup{std::move(rules.rules), basePlan(*setup), setup->profile.directory()};
 }
 
 } // namespace
@@ -93,12 +75,27 @@ int runWatch(const HatchOptions& options) {
         say("nothing is watched");
         return exitstatus::kUsage;
     }
-    StderrLog log;
+    // One watcher a profile: two would send each file twice.
+    const std::string profile = setup->profileDirectory;
+    const WatcherLock lock(profile);
+    if (!lock.held()) {
+        say(lock.error() != 0
+                ? "cannot mark the profile as watched: " + watcherLockPath(profile) + ": " +
+                      errorText(lock.error())
+                : "another watcher runs on this profile" +
+                      (lock.other().pid > 0 ? " (process " + std::to_string(lock.other().pid) + ")"
+                                            : std::string()));
+        return exitstatus::kUsage;
+    }
+    StderrLog stderrLog;
+    FileWatchLog log(profile, &stderrLog);
+    log.event(WatchLog::Event::Started, {}, {}, "process " + std::to_string(::getpid()));
     FolderWatcher watcher(std::move(*setup), log, [&options] { return readWatchSetup(options); });
     watcher_.store(&watcher);
     handleStopSignals(onSignal);
     const int error = watcher.run();
     watcher_.store(nullptr);
+    log.event(WatchLog::Event::Stopped, {}, {}, {});
     if (error != 0) {
         say("nothing is watched: " + errorText(error));
         return exitstatus::kFailed;

@@ -36,9 +36,6 @@ void appendJournalField(std::string& out, std::string_view text) {
     }
 }
 
-namespace {
-
-// Appends field unescaped to out; false for a backslash that starts no known escape.
 bool appendUnescaped(std::string& out, std::string_view field) {
     for (;;) {
         const void* backslash = std::memchr(field.data(), '\\', field.size());
@@ -71,6 +68,8 @@ bool appendUnescaped(std::string& out, std::string_view field) {
         field.remove_prefix(2);
     }
 }
+
+namespace {
 
 bool isDigit(char ch) {
     return ch >= '0' && ch <= '9';

@@ -64,6 +64,9 @@ bool isJournalTime(std::string_view text);
 // text as a field of a line: a tab, carriage return, line feed or backslash as \t, \r, \n or
 // \\, every other byte as it is.
 void appendJournalField(std::string& out, std::string_view text);
+// The reverse: appends field unescaped to out; false for a backslash that starts no known
+// escape.
+bool appendUnescaped(std::string& out, std::string_view field);
 
 // The line for entry, its line feed included. A tab, carriage return, line feed or backslash
 // inside a text is written as \t, \r, \n or \\, so that a line is always one record.

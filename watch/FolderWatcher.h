@@ -30,12 +30,14 @@ namespace dresk {
 class WatchLog {
 public:
     enum class Event {
+        Started,  // the watcher runs on its profile (detail: its process)
         Watching, // a folder is watched (detail: the echo and the mask)
         Settled,  // a file stayed unchanged for its settle time and is sent now
         Sent,     // its run exited with status 0 (detail: deleted or not)
         Failed,   // its run failed (detail: the reason and when it runs again, if it does)
         HeldBack, // it is not sent until it changes, or until the sysop sends it (detail: why)
         Reloaded, // the rules were read again
+        Stopped,  // the watcher has stopped
         Problem,  // anything else worth the sysop's eye (detail: what)
     };
     virtual ~WatchLog() = default;
@@ -51,6 +53,8 @@ public:
 struct WatchSetup {
     std::vector<WatchRule> rules;
     SendPlan base;
+    // The profile the rules are of, which also holds the watcher's mark and its events.
+    std::string profileDirectory;
 };
 
 // Hatches the files that arrive in watched folders, each once, unattended.

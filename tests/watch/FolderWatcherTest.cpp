@@ -114,8 +114,9 @@ protected:
     // Runs the watcher on a thread of its own until stop(); returns once it has looked at
     // what the folder holds and sleeps.
     void start(WatchRule rule, SendPlan base) {
-        watcher = std::make_unique<FolderWatcher>(WatchSetup{{std::move(rule)}, std::move(base)},
-                                                  log, FolderWatcher::Reloader{}, clock);
+        watcher = std::make_unique<FolderWatcher>(
+            WatchSetup{{std::move(rule)}, std::move(base), dir.str()}, log,
+            FolderWatcher::Reloader{}, clock);
         thread = std::thread([this] {
             status = watcher->run();
             ended = true;

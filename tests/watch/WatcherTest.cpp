@@ -8,6 +8,8 @@
 #include "support/CaseName.h"
 #include "support/FakeKelto.h"
 #include "support/TempDir.h"
+#include "watch/WatchEventLog.h"
+#include "watch/WatcherPresence.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +208,33 @@ TEST_F(Watcher, SendsWhatIsThereAndWhatArrivesOnceEach) {
                                             {Outcome::Started, inFile("файл.zip")},
                                             {Outcome::Sent, inFile("файл.zip")}}));
     EXPECT_EQ(count(log(), "settled"), 2u) << log();
+}
+
+// One watcher a profile, marked while it runs; its events are kept in the profile for the
+// window to show.
+TEST_F(Watcher, OneWatcherAProfileAndItsEventsStayInTheProfile) {
+    writeRules(rule());
+    start();
+    const WatcherPresence running = watcherPresence(profile());
+    EXPECT_TRUE(running.running);
+    EXPECT_EQ(running.pid, watcher->pid());
+
+    const ProgramResult second = once({"--watch"});
+    EXPECT_EQ(second.status, 2);
+    EXPECT_NE(second.err.find("another watcher runs on this profile (process " +
+                              std::to_string(watcher->pid()) + ")"),
+              std::string::npos)
+        << second.err;
+
+    drop(inFile("nodelist.zip"), "first");
+    ASSERT_TRUE(waitFor([&] { return sentLogged("nodelist.zip"); })) << log();
+    EXPECT_EQ(stop().status, 0);
+    EXPECT_FALSE(watcherPresence(profile()).running);
+    std::vector<std::string> words;
+    for (const WatchEventRecord& event : readLastWatchEvents(profile(), 100))
+        words.emplace_back(watchEventWord(event.event));
+    EXPECT_EQ(words,
+              (std::vector<std::string>{"started", "watching", "settled", "sent", "stopped"}));
 }
 
 // What went into the echo before, and a run whose outcome the journal lacks, are held back
