@@ -266,6 +266,45 @@
     </message>
 </context>
 <context>
+    <name>WatcherPanel</name>
+    <message>
+        <source>Наблюдатель за папками</source>
+        <translation>Folder watcher</translation>
+    </message>
+    <message>
+        <source>После&amp;дние события:</source>
+        <translation>Last e&amp;vents:</translation>
+    </message>
+    <message>
+        <source>Последние события наблюдателя</source>
+        <translation>Last events of the watcher</translation>
+    </message>
+    <message>
+        <source>За&amp;пустить</source>
+        <translation>&amp;Start</translation>
+    </message>
+    <message>
+        <source>Запустить наблюдатель как службу пользователя</source>
+        <translation>Start the watcher as a service of your user</translation>
+    </message>
+    <message>
+        <source>Ос&amp;тановить</source>
+        <translation>St&amp;op</translation>
+    </message>
+    <message>
+        <source>Остановить службу наблюдателя</source>
+        <translation>Stop the watcher service</translation>
+    </message>
+    <message>
+        <source>Запускать при &amp;входе</source>
+        <translation>Start at &amp;login</translation>
+    </message>
+    <message>
+        <source>Запускать наблюдатель при каждом входе в систему и сейчас</source>
+        <translation>Start the watcher at every login, and now</translation>
+    </message>
+</context>
+<context>
     <name>dresk::AboutDialog</name>
     <message>
         <source>Программа предназначена для отправки файлов
@@ -630,6 +669,69 @@ Send them again?</translation>
     <message>
         <source>Не удалось прочитать конфигурацию: %1</source>
         <translation>Could not read the configuration: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::WatcherPanel</name>
+    <message>
+        <source>запущен</source>
+        <translation>started</translation>
+    </message>
+    <message>
+        <source>следит за папкой</source>
+        <translation>watching</translation>
+    </message>
+    <message>
+        <source>файл готов</source>
+        <translation>settled</translation>
+    </message>
+    <message>
+        <source>отправлен</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>не отправлен</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>задержан</source>
+        <translation>held back</translation>
+    </message>
+    <message>
+        <source>правила перечитаны</source>
+        <translation>rules read again</translation>
+    </message>
+    <message>
+        <source>остановлен</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>замечание</source>
+        <translation>note</translation>
+    </message>
+    <message>
+        <source>Не удалось узнать, работает ли наблюдатель: %1</source>
+        <translation>Cannot tell whether the watcher runs: %1</translation>
+    </message>
+    <message>
+        <source>Наблюдатель работает (процесс %1).</source>
+        <translation>The watcher runs (process %1).</translation>
+    </message>
+    <message>
+        <source>Наблюдатель работает.</source>
+        <translation>The watcher runs.</translation>
+    </message>
+    <message>
+        <source>Наблюдатель не запущен.</source>
+        <translation>The watcher is not running.</translation>
+    </message>
+    <message>
+        <source>Запустите его командой: dresk-hatch -C %1 --watch</source>
+        <translation>Start it with: dresk-hatch -C %1 --watch</translation>
+    </message>
+    <message>
+        <source>Служба не ответила: %1</source>
+        <translation>The service did not answer: %1</translation>
     </message>
 </context>
 <context>

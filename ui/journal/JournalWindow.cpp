@@ -2,6 +2,8 @@
 
 #include "ui/common/Messages.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/watch/WatcherPanel.h"
+#include "ui/watch/WatcherService.h"
 #include "ui_JournalWindow.h"
 
 #include <QFontMetrics>
@@ -58,6 +60,12 @@ JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, T
     columns->resizeSection(JournalTexts::File, width("/home/sysop/fido/outbound/nodelist.a50"));
     columns->resizeSection(JournalTexts::Size, width("0000000000"));
     columns->resizeSection(JournalTexts::Result, width("не отправлен: exit status 2"));
+
+    // The watcher of the same profile, above the switch it obeys too.
+    watcherPanel_ =
+        new WatcherPanel(settings_.profile().directory(), WatcherService::serviceProfile(),
+                         QDBusConnection::sessionBus(), this);
+    ui_->journallayout->insertWidget(ui_->journallayout->indexOf(ui_->dupguard), watcherPanel_);
 
     connect(ui_->filter, &QLineEdit::textChanged, this, &JournalWindow::filterChange);
     connect(ui_->dupguard, &QCheckBox::clicked, this, &JournalWindow::onDupguardClicked);

@@ -16,6 +16,7 @@ class JournalWindow;
 namespace dresk {
 
 class SettingsStore;
+class WatcherPanel;
 
 // The journal of sends (dresk.log), newest first, with a filter, and the switch of the
 // question asked before a file is sent again into the same echo. A window of its own beside
@@ -32,6 +33,7 @@ public:
     ~JournalWindow() override;
 
     const JournalModel& model() const { return *model_; }
+    WatcherPanel& watcherPanel() const { return *watcherPanel_; }
     // From a reload() until its result is shown.
     bool isLoading() const { return loading_; }
 
@@ -63,6 +65,7 @@ private:
     std::string journalPath_;
     SettingsStore& settings_;
     JournalModel* model_ = nullptr;
+    WatcherPanel* watcherPanel_ = nullptr;
     QFutureWatcher<WorkerResult<std::shared_ptr<const JournalData>>> watcher_;
     // Why the last read gave nothing at all (out of memory); empty when it gave a journal.
     QString readFailure_;
