@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile/Profile.h"
+#include "settings/Language.h"
 
 #include <QApplication>
 #include <QString>
@@ -16,14 +17,6 @@ namespace dresk {
 class AboutDialog;
 class MainWindow;
 class SettingsDialog;
-
-// The languages the windows speak. Russian is the program's own: its texts are written in
-// it, and it needs no translation.
-enum class Language { Russian, English };
-
-// The language a value of [options] language= in dresk.ini names: "ru" or "en", in any case
-// and with blanks around it; nothing for any other value, the empty one included.
-std::optional<Language> languageNamed(std::string_view value);
 
 // The language of the windows: the one setting names, else English for a locale whose
 // language is English ("en_GB.UTF-8") and Russian for any other, the C locale included.

@@ -43,7 +43,7 @@ std::string resolve(const std::string& name, const char* key, std::vector<std::s
     }
     // A suffix such as "//TRANSLIT" or "//IGNORE" would make conversions quietly lossy, and
     // a path the processor receives must be exactly the file's name or nothing.
-    if (name.find('/') != std::string::npos || !knownToIconv(name)) {
+    if (!isKnownCodePage(name)) {
         if (problems != nullptr) {
             problems->push_back(std::string(key) + "=" + name);
         }
@@ -53,6 +53,10 @@ std::string resolve(const std::string& name, const char* key, std::vector<std::s
 }
 
 } // namespace
+
+bool isKnownCodePage(const std::string& name) {
+    return !name.empty() && name.find('/') == std::string::npos && knownToIconv(name);
+}
 
 CodePages CodePages::create(const std::string& ansiName, const std::string& oemName,
                             std::vector<std::string>* problems) {

@@ -56,6 +56,10 @@ private:
     std::string diz_;
 };
 
+// Whether name is a code page dresk can convert from and to, as dresk.ini may name it (no
+// "//TRANSLIT" or other suffix).
+bool isKnownCodePage(const std::string& name);
+
 // Whether two names are spellings of one code set ("utf8", "UTF8" and "UTF-8"; letter case and
 // hyphens do not count), so that a fast path does not depend on how dresk.ini spells a name.
 bool sameCodeSet(std::string_view a, std::string_view b);

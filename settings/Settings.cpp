@@ -42,7 +42,7 @@ const Entry kEntries[] = {
     {{keys::preferredEcho, SettingType::Text, "", SettingWriter::Window}, &Settings::preferredEcho},
     {{keys::dupguard, SettingType::Switch, kOn, SettingWriter::Sysop},
      &Settings::askBeforeSendingAgain},
-    {{keys::descFromFile, SettingType::Switch, kOff, SettingWriter::Window},
+    {{keys::descFromFile, SettingType::Switch, kOff, SettingWriter::Sysop},
      &Settings::descriptionsFromFiles},
     {{keys::descLength, SettingType::Length, "", SettingWriter::Sysop},
      &Settings::descriptionLength},

@@ -242,7 +242,7 @@
     </message>
     <message>
         <source>Укажите полный путь к &amp;файлу kelto.exe</source>
-        <translation>Full path to &amp;kelto.exe</translation>
+        <translation>Full path to &amp;kelto</translation>
     </message>
     <message>
         <source>B&amp;rowse...</source>
@@ -250,7 +250,7 @@
     </message>
     <message>
         <source>Выбрать файл kelto.exe</source>
-        <translation>Choose kelto.exe</translation>
+        <translation>Choose kelto</translation>
     </message>
     <message>
         <source>&amp;Сохранить</source>
@@ -263,6 +263,94 @@
     <message>
         <source>Описание, взятое из FILE_ID.DIZ, FILES.BBS или DESCRIPT.ION, обрезается по границе слова до этого числа символов</source>
         <translation>A description taken from FILE_ID.DIZ, FILES.BBS or DESCRIPT.ION is cut at a word boundary to this many characters</translation>
+    </message>
+    <message>
+        <source>Разделы настроек</source>
+        <translation>Settings pages</translation>
+    </message>
+    <message>
+        <source>П&amp;ути</source>
+        <translation>&amp;Paths</translation>
+    </message>
+    <message>
+        <source>Действует со следующего запуска</source>
+        <translation>Takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>Кодиро&amp;вки</source>
+        <translation>&amp;Encodings</translation>
+    </message>
+    <message>
+        <source>Кодовая страница &amp;текстов (ANSI):</source>
+        <translation>Code page of &amp;texts (ANSI):</translation>
+    </message>
+    <message>
+        <source>Кодовая страница описаний и названий файлэх; пусто — кодировка системы</source>
+        <translation>Code page of descriptions and file echo names; empty: the system encoding</translation>
+    </message>
+    <message>
+        <source>Кодовая страница путей для kelto (&amp;OEM):</source>
+        <translation>Code page of paths for kelto (&amp;OEM):</translation>
+    </message>
+    <message>
+        <source>Кодовая страница, в которой kelto получает путь к файлу; пусто — кодировка системы</source>
+        <translation>Code page in which kelto gets the path of the file; empty: the system encoding</translation>
+    </message>
+    <message>
+        <source>Кодовая страница описаний в &amp;архивах (DIZ):</source>
+        <translation>Code page of descriptions in &amp;archives (DIZ):</translation>
+    </message>
+    <message>
+        <source>Кодовая страница FILE_ID.DIZ и DESC.SDI; пусто — та же, что для kelto</source>
+        <translation>Code page of FILE_ID.DIZ and DESC.SDI; empty: the same as for kelto</translation>
+    </message>
+    <message>
+        <source>Описа&amp;ния</source>
+        <translation>Descr&amp;iptions</translation>
+    </message>
+    <message>
+        <source>Действует сразу</source>
+        <translation>Takes effect at once</translation>
+    </message>
+    <message>
+        <source>&amp;Брать описание из каждого файла</source>
+        <translation>Each file&apos;s own &amp;description at start</translation>
+    </message>
+    <message>
+        <source>При запуске отмечено «Описание — из каждого файла»</source>
+        <translation>Each file&apos;s own description is ticked at start</translation>
+    </message>
+    <message>
+        <source>&amp;Защита от повторов</source>
+        <translation>G&amp;uard against repeats</translation>
+    </message>
+    <message>
+        <source>Спрашивать перед &amp;повторной отправкой</source>
+        <translation>Ask before sending a file a&amp;gain</translation>
+    </message>
+    <message>
+        <source>Перед отправкой файла в файлэху, куда он уже был отправлен, программа спросит, отправлять ли его снова</source>
+        <translation>Before a file is sent into a file echo it was already sent into, the program asks whether to send it again</translation>
+    </message>
+    <message>
+        <source>Яз&amp;ык</source>
+        <translation>La&amp;nguage</translation>
+    </message>
+    <message>
+        <source>&amp;Язык окон:</source>
+        <translation>&amp;Language of the windows:</translation>
+    </message>
+    <message>
+        <source>Язык, на котором говорят окна программы</source>
+        <translation>The language the windows speak</translation>
+    </message>
+    <message>
+        <source>Как в системе</source>
+        <translation>As the system</translation>
+    </message>
+    <message>
+        <source>Русский</source>
+        <translation>Russian</translation>
     </message>
 </context>
 <context>
@@ -657,11 +745,15 @@ Send them again?</translation>
     </message>
     <message>
         <source>Укажите размещение kelto.exe</source>
-        <translation>Locate kelto.exe</translation>
+        <translation>Locate kelto</translation>
     </message>
     <message>
         <source>Вы должны указать пути к конфигурационному файлу olvane и файлу kelto.exe!</source>
-        <translation>You must enter the paths of the Olvane configuration file and of kelto.exe!</translation>
+        <translation>You must enter the paths of the Olvane configuration file and of kelto!</translation>
+    </message>
+    <message>
+        <source>Неизвестная кодовая страница: %1.</source>
+        <translation>Unknown code page: %1.</translation>
     </message>
 </context>
 <context>

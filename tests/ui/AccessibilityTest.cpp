@@ -19,6 +19,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -392,9 +393,18 @@ TEST_F(Accessibility, TabGoesThroughTheWindowsInReadingOrder) {
         },
         [] {
             EXPECT_EQ(focused(), "configpath");
-            EXPECT_EQ(walk(Qt::Key_Tab, 6),
-                      std::vector<std::string>({"browseconfig", "keltopath", "browsekelto",
-                                                "desclen", "save", "configpath"}));
+            // Through the page shown and the save button.
+            EXPECT_EQ(walk(Qt::Key_Tab, 5),
+                      std::vector<std::string>(
+                          {"browseconfig", "keltopath", "browsekelto", "save", "configpath"}));
+            // Ctrl+Tab turns the page, and the fields of the next one are reached as usual.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            auto* pages = QApplication::activeWindow()->findChild<QTabWidget*>("pages");
+            ASSERT_NE(pages, nullptr);
+            EXPECT_EQ(pages->currentWidget()->objectName().toStdString(), "codepagespage");
+            alt(u'т');
+            EXPECT_EQ(focused(), "ansicp");
+            EXPECT_EQ(walk(Qt::Key_Tab, 2), std::vector<std::string>({"oemcp", "dizcp"}));
             press(Qt::Key_Escape);
         });
 }

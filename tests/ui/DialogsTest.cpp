@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -23,7 +25,9 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace dresk::test {
 namespace {
@@ -143,6 +147,95 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 class DialogsSettings : public DialogsFixture {};
+
+// Each setting of the pages, changed as a user changes it, lands in dresk.ini as its own
+// entry; every other line of the file stays as it was.
+struct PageSetting {
+    const char* name;
+    std::function<void(QWidget& dialog)> change;
+    const char* written; // the file after saving
+};
+
+class SettingsPages : public DialogsFixture, public ::testing::WithParamInterface<PageSetting> {};
+
+TEST_P(SettingsPages, ChangeOnlyTheirOwnEntry) {
+    writeSettings("; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n");
+    startProgram();
+    withSettings([&] {
+        GetParam().change(*windows->settingsDialog());
+        const Box box = clickSave();
+        EXPECT_TRUE(box.text.isEmpty()) << box.text.toStdString();
+    });
+    EXPECT_EQ(settingsText(), GetParam().written);
+}
+
+template <typename T> T* control(QWidget& dialog, const char* name) {
+    T* found = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void typeCodePage(QWidget& dialog, const char* box, const char* name) {
+    auto* combo = control<QComboBox>(dialog, box);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QString::fromLatin1(name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SettingsPages,
+    ::testing::Values(
+        PageSetting{"nothing", [](QWidget&) {},
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"},
+        PageSetting{"ansi", [](QWidget& d) { typeCodePage(d, "ansicp", "CP1251"); },
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"
+                    "[codepages]\nansi=CP1251\n"},
+        PageSetting{"oem and diz",
+                    [](QWidget& d) {
+                        typeCodePage(d, "oemcp", "CP866");
+                        control<QComboBox>(d, "dizcp")->setCurrentText("KOI8-R");
+                    },
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"
+                    "[codepages]\noem=CP866\ndiz=KOI8-R\n"},
+        PageSetting{"own descriptions",
+                    [](QWidget& d) {
+                        QTest::mouseClick(control<QCheckBox>(d, "ownbydefault"), Qt::LeftButton);
+                    },
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"
+                    "[options]\ndescfromfile=1\n"},
+        PageSetting{"guard",
+                    [](QWidget& d) {
+                        QTest::mouseClick(control<QCheckBox>(d, "dupguard"), Qt::LeftButton);
+                    },
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"
+                    "[options]\ndupguard=0\n"},
+        PageSetting{"language",
+                    [](QWidget& d) { control<QComboBox>(d, "language")->setCurrentIndex(2); },
+                    "; mine\n[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n"
+                    "[options]\nlanguage=en\n"}),
+    [](const auto& test) {
+        std::string name = test.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+TEST_F(DialogsSettings, AnUnknownCodePageIsNamedAsTypedAndNotSaved) {
+    writeSettings("[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n");
+    startProgram();
+    withSettings([&] {
+        QWidget& dialog = *windows->settingsDialog();
+        typeCodePage(dialog, "oemcp", "CP86");
+        auto* status = control<QLabel>(dialog, "cpstatus");
+        EXPECT_TRUE(status->text().contains("CP86")) << status->text().toStdString();
+        QTest::keyClick(control<QComboBox>(dialog, "oemcp")->lineEdit(), Qt::Key_6);
+        EXPECT_TRUE(status->text().isEmpty()) << "CP866 is known";
+        QTest::keyClicks(control<QComboBox>(dialog, "oemcp")->lineEdit(), "x");
+        const Box box = clickSave();
+        EXPECT_TRUE(box.text.contains("CP866x")) << box.text.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        windows->settingsDialog()->reject();
+    });
+    EXPECT_EQ(settingsText(), "[path]\nconfig=/etc/olvane.cfg\nkelto=/opt/kelto\n");
+}
 
 // The captions of every window's controls are checked in one table, with the names a screen
 // reader reads (AccessibilityTest.cpp).

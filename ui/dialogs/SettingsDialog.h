@@ -1,7 +1,12 @@
 #pragma once
 
+#include "settings/Settings.h"
+
 #include <QDialog>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace Ui {
 class SettingsDialog;
@@ -13,8 +18,11 @@ namespace dresk {
 
 class SettingsStore;
 
-// The paths of the Olvane configuration and of kelto. Created once and hidden when closed,
-// so that what was typed stays until the program ends, saved or not.
+// The settings a sysop changes, on pages: the paths of the Olvane configuration and of kelto,
+// the code pages, the descriptions, the guard against sending again and the language. Each
+// page says whether its changes take effect at once or at the next start. Created once and
+// hidden when closed, so that what was typed stays until the program ends, saved or not.
+// Saving writes only the entries that changed.
 class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +35,7 @@ private slots:
     void onBrowseConfigClicked();
     void onBrowseKeltoClicked();
     void onSaveClicked();
+    void checkCodePages();
 
 private:
     std::unique_ptr<Ui::SettingsDialog> ui_;
@@ -35,6 +44,8 @@ private:
     QFileDialog* fileDialog(QFileDialog*& dialog, const char* name, const QString& title,
                             const QString& filter);
     void browse(QFileDialog* dialog, QLineEdit* field);
+    // The entries whose value in the dialog differs from what dresk.ini holds now.
+    std::vector<std::pair<SettingKey, std::string>> changedEntries() const;
 
     QFileDialog* openconfig_ = nullptr;
     QFileDialog* openkelto_ = nullptr;
