@@ -12,7 +12,7 @@
 #include "support/TempDir.h"
 
 #include "base/Ascii.h"
-#include "base/Utf8.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -220,14 +220,19 @@ int main(int argc, char** argv) {
                     continue; // the list itself
                 }
                 dresk::test::writeFile(dir.file(name), "x");
-                judge(entries, findOwnDescription(dir.file(name), codePage, ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
+                judge(entries,
+                      findOwnDescription(dir.file(name), codePage,
+                                         ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
                       file + " " + name);
             }
             continue;
         }
         dresk::test::writeArchive(dir.file("upload.zip"), dresk::test::kZip,
                                   {{"FILE_ID.DIZ", bytes}, {"program.exe", "MZ"}});
-        judge(diz, findOwnDescription(dir.file("upload.zip"), codePage, ArchiveHelper{findArchiveHelper()}, nullptr, desclen), file);
+        judge(diz,
+              findOwnDescription(dir.file("upload.zip"), codePage,
+                                 ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
+              file);
     }
     diz.report("FILE_ID.DIZ", desclen);
     entries.report("list entries", desclen);

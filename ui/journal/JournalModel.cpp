@@ -1,8 +1,8 @@
 #include "ui/journal/JournalModel.h"
 
 #include "base/Ascii.h"
-#include "base/Utf8.h"
 #include "journal/RunPairing.h"
+#include "text/Utf8.h"
 
 #include <QByteArray>
 #include <QFile>
