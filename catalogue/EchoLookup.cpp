@@ -97,11 +97,14 @@ std::vector<std::size_t> EchoLookup::offered(std::string_view text) const {
     } else if (!text.empty()) {
         wanted = foldedCharacters(text);
     }
+    if (text.empty())
+        found.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (isUueName(names[i]))
+        // The bit of a hit first: most names are no hit, and their bytes need not be read.
+        if (hits ? !(*hits)[i]
+                 : !text.empty() && foldedCharacters(names[i]).find(wanted) == std::u32string::npos)
             continue;
-        if (text.empty() ||
-            (hits ? (*hits)[i] : foldedCharacters(names[i]).find(wanted) != std::u32string::npos))
+        if (!isUueName(names[i]))
             found.push_back(i);
     }
     return found;

@@ -32,13 +32,7 @@ std::string readAll(const std::string& path) {
 }
 
 std::u32string codePoints(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = utf8SequenceLength(utf8, i);
-        out += length == 0 ? U'\uFFFD' : utf8CodePoint(utf8, i, length);
-        i += length == 0 ? 1 : length;
-    }
-    return out;
+    return decodeUtf8(utf8, InvalidUtf8::Replace);
 }
 
 // The judge's own view of a line, written apart from the cleaner's rules on purpose.

@@ -25,13 +25,6 @@ QString fromBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool isAscii(std::string_view bytes) {
-    for (const char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    return true;
-}
-
 // For bytes that are ASCII: what appendFolded gives for their text.
 void appendAsciiFolded(std::string& out, std::string_view bytes) {
     const std::size_t at = out.size();
