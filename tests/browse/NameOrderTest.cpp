@@ -2,10 +2,10 @@
 #include "browse/DirectoryListing.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
+#include "text/LetterCase.h"
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,8 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Random names against the plainest reading of the order: decode the whole name, fold every
-// character (the lower case of its upper case, so that final sigma is sigma), compare the
-// folded strings, then the bytes.
+// character as every text is folded (foldLetterCase, tested on its own in tests/text), compare
+// the folded strings, then the bytes. What this checks is the keys and their comparison.
 
 std::u32string foldedReference(const std::string& name) {
     std::u32string folded;
@@ -93,8 +93,7 @@ std::u32string foldedReference(const std::string& name) {
             state = std::mbstate_t{};
             ++at;
         } else {
-            folded +=
-                static_cast<char32_t>(std::towlower(std::towupper(static_cast<std::wint_t>(wide))));
+            folded += foldLetterCase(static_cast<char32_t>(wide));
             at += used;
         }
     }
