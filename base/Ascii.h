@@ -14,6 +14,14 @@ constexpr char asciiUpper(char c) noexcept {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// Every byte of text is below 0x80: text that every code page the program meets reads alike.
+constexpr bool isAscii(std::string_view text) noexcept {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 std::string asciiLowered(std::string_view text);
 std::string asciiUppered(std::string_view text);
 

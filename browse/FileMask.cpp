@@ -1,9 +1,10 @@
 #include "browse/FileMask.h"
 
 #include "base/Paths.h"
+#include "text/LetterCase.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
-#include <cwctype>
 
 namespace dresk {
 
@@ -73,7 +74,7 @@ bool FileMask::matchesKey(std::string_view key) const {
     }
     if (patterns_.empty())
         return false;
-    const std::u32string characters = NameFolding::keyCharacters(key);
+    const std::u32string characters = decodeUtf8Form(key);
     for (const Pattern& pattern : patterns_)
         if (matchesPattern(pattern, characters))
             return true;
@@ -120,7 +121,7 @@ FileMask::Pattern FileMask::parse(const std::u32string& text) {
                 continue;
             }
         }
-        pattern.push_back({Step::Literal, NameFolding::fold(c), false, {}});
+        pattern.push_back({Step::Literal, foldLetterCase(c), false, {}});
     }
     return pattern;
 }
@@ -129,16 +130,6 @@ namespace {
 
 bool inRange(char32_t c, char32_t low, char32_t high) {
     return low <= c && c <= high;
-}
-
-// The upper case of a folded character, the way NameFolding folds: A-Z for a-z in every
-// locale, towupper for the others, an undecodable byte as it is.
-char32_t upper(char32_t c) {
-    if (c < 0x80)
-        return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c;
-    if (c > 0x10FFFF)
-        return c;
-    return static_cast<char32_t>(std::towupper(static_cast<std::wint_t>(c)));
 }
 
 } // namespace
@@ -152,7 +143,7 @@ bool FileMask::matchesPattern(const Pattern& pattern, const std::u32string& name
             return true;
         case Step::Set:
             for (const auto& [low, high] : step.ranges)
-                if (inRange(c, low, high) || inRange(upper(c), low, high))
+                if (inRange(c, low, high) || inRange(upperLetterCase(c), low, high))
                     return !step.negated;
             return step.negated;
         case Step::AnyRun:

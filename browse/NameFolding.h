@@ -7,30 +7,22 @@ namespace dresk {
 
 // How file names are compared and matched without regard to case. A name is read as
 // characters of the locale's code set (the LC_CTYPE in force when the object is made) and
-// each character is folded to lower case: A-Z to a-z in every locale, the others with
-// towlower. A byte that does not decode stays itself: it counts as one character that comes
-// after every real character, in the order of the byte values (U+110000 + the byte, a value
-// no character has), so a name the locale cannot show still has a place and a strict order.
+// each character is folded as every text of the program is (foldLetterCase). A byte that
+// does not decode stays itself: it counts as one character that comes after every real
+// character, in the order of the byte values (undecodableByte), so a name the locale cannot
+// show still has a place and a strict order.
 class NameFolding {
 public:
     NameFolding();
 
     // Appends the folded name to key as bytes whose unsigned order (memcmp) is the order of
     // the folded characters: a name compares before its continuations, and the bytes are
-    // never zero. Names of plain ASCII fold byte by byte without decoding.
+    // never zero. Names of plain ASCII fold byte by byte without decoding. The key holds the
+    // folded characters in UTF-8's form (appendUtf8); decodeUtf8Form reads them back.
     void appendKey(std::string_view name, std::string& key) const;
 
-    // The characters of name as they are, undecodable bytes as U+110000 + byte.
+    // The characters of name as they are, undecodable bytes as undecodableByte.
     std::u32string decode(std::string_view name) const;
-
-    // One character folded to lower case.
-    static char32_t fold(char32_t character);
-
-    // The folded characters of a key that appendKey produced.
-    static std::u32string keyCharacters(std::string_view key);
-
-    // What an undecodable byte counts as.
-    static constexpr char32_t rawByte(unsigned char byte) { return 0x110000 + byte; }
 
 private:
     template <typename Sink> void decodeFrom(std::string_view name, Sink&& sink) const;

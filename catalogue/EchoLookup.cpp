@@ -1,6 +1,8 @@
 #include "catalogue/EchoLookup.h"
 
-#include "catalogue/LetterCase.h"
+#include "base/Ascii.h"
+#include "text/LetterCase.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <tuple>
@@ -9,49 +11,12 @@ namespace dresk {
 
 namespace {
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// What a byte that decodes to no character stands for: a value no character has, so that it
-// only ever matches itself.
-constexpr char32_t rawByte(unsigned char byte) {
-    return 0x110000 + byte;
-}
-
-// The characters of UTF-8 bytes, each folded; a byte of no valid character as rawByte.
+// The characters of UTF-8 bytes, each folded; a byte of no valid character as it is kept.
 std::u32string foldedUtf8(std::string_view text) {
-    std::u32string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead < 0x80   ? 1
-                                   : lead < 0xC2 ? 0
-                                   : lead < 0xE0 ? 2
-                                   : lead < 0xF0 ? 3
-                                   : lead < 0xF5 ? 4
-                                                 : 0;
-        bool valid = length != 0 && at + length <= text.size();
-        char32_t c = length <= 1 ? lead : lead & (0x3F >> (length - 1));
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            const auto next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and values past the last character are no characters.
-        valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) &&
-                !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-        if (!valid) {
-            out += rawByte(lead);
-            ++at;
-            continue;
-        }
-        out += foldLetterCase(c);
-        at += length;
-    }
-    return out;
+    std::u32string characters = decodeUtf8(text, InvalidUtf8::KeepByte);
+    for (char32_t& c : characters)
+        c = foldLetterCase(c);
+    return characters;
 }
 
 // The edit distance between a and b (insertions, deletions and replacements), or limit + 1
@@ -85,6 +50,9 @@ std::size_t editDistance(const std::u32string& a, const std::u32string& b, std::
 EchoLookup::EchoLookup(std::shared_ptr<const EchoList> list, CodePages pages)
     : list_(std::move(list)), pages_(std::move(pages)) {}
 
+EchoLookup::EchoLookup(std::shared_ptr<const EchoSearch> search, CodePages pages)
+    : list_(search, &search->list()), pages_(std::move(pages)), search_(std::move(search)) {}
+
 const EchoSearch::Folding* EchoLookup::foldingFor(std::string_view text) const {
     if (isAscii(text))
         return &EchoSearch::asciiFolding();
@@ -98,25 +66,21 @@ std::u32string EchoLookup::foldedCharacters(std::string_view ansi) const {
         return foldedUtf8(*utf8);
     std::u32string raw;
     for (char c : ansi)
-        raw += rawByte(static_cast<unsigned char>(c));
+        raw += undecodableByte(static_cast<unsigned char>(c));
     return raw;
 }
 
-bool EchoLookup::holds(std::string_view name, std::string_view text,
+bool EchoLookup::equal(std::string_view name, std::string_view text, const std::u32string& folded,
                        const EchoSearch::Folding* fold) const {
     if (fold == nullptr)
-        return foldedCharacters(name).find(foldedCharacters(text)) != std::u32string::npos;
-    const auto same = [fold](char a, char b) {
-        return (*fold)[static_cast<unsigned char>(a)] == (*fold)[static_cast<unsigned char>(b)];
-    };
-    return std::search(name.begin(), name.end(), text.begin(), text.end(), same) != name.end();
-}
-
-bool EchoLookup::equal(std::string_view name, std::string_view text,
-                       const EchoSearch::Folding* fold) const {
-    if (fold == nullptr)
-        return foldedCharacters(name) == foldedCharacters(text);
-    return name.size() == text.size() && holds(name, text, fold);
+        return foldedCharacters(name) == folded;
+    if (name.size() != text.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if ((*fold)[static_cast<unsigned char>(name[i])] !=
+            (*fold)[static_cast<unsigned char>(text[i])])
+            return false;
+    return true;
 }
 
 std::vector<std::size_t> EchoLookup::offered(std::string_view text) const {
@@ -124,16 +88,23 @@ std::vector<std::size_t> EchoLookup::offered(std::string_view text) const {
     std::vector<std::size_t> found;
     const EchoSearch::Folding* fold = text.empty() ? nullptr : foldingFor(text);
     std::optional<EchoSearch::Hits> hits;
+    std::u32string wanted;
     if (fold != nullptr) {
-        // One pass over the packed names, as the selector makes it.
+        // One pass over the packed names: a keystroke over a million echoes stays quick.
         if (!search_)
-            search_ = std::make_unique<EchoSearch>(list_);
+            search_ = std::make_shared<const EchoSearch>(list_);
         hits = search_->containing(text, *fold);
+    } else if (!text.empty()) {
+        wanted = foldedCharacters(text);
     }
+    if (text.empty())
+        found.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (isUueName(names[i]))
+        // The bit of a hit first: most names are no hit, and their bytes need not be read.
+        if (hits ? !(*hits)[i]
+                 : !text.empty() && foldedCharacters(names[i]).find(wanted) == std::u32string::npos)
             continue;
-        if (text.empty() || (hits ? (*hits)[i] : holds(names[i], text, nullptr)))
+        if (!isUueName(names[i]))
             found.push_back(i);
     }
     return found;
@@ -143,13 +114,14 @@ EchoChoice EchoLookup::choose(std::string_view text) const {
     const EchoList& names = *list_;
     EchoChoice choice;
     const EchoSearch::Folding* fold = foldingFor(text);
+    const std::u32string folded = fold == nullptr ? foldedCharacters(text) : std::u32string();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (names[i] == text) {
             choice.index = i;
             choice.alike.clear();
             return choice;
         }
-        if (equal(names[i], text, fold))
+        if (equal(names[i], text, folded, fold))
             choice.alike.push_back(i);
     }
     if (choice.alike.size() == 1) {
@@ -157,6 +129,26 @@ EchoChoice EchoLookup::choose(std::string_view text) const {
         choice.alike.clear();
     }
     return choice;
+}
+
+std::optional<std::size_t> EchoLookup::exact(std::string_view text) const {
+    const EchoList& names = *list_;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == text)
+            return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> EchoLookup::firstAlike(std::string_view text) const {
+    if (text.empty())
+        return std::nullopt;
+    const EchoList& names = *list_;
+    const EchoSearch::Folding* fold = foldingFor(text);
+    const std::u32string folded = fold == nullptr ? foldedCharacters(text) : std::u32string();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (equal(names[i], text, folded, fold))
+            return i;
+    return std::nullopt;
 }
 
 std::vector<std::size_t> EchoLookup::closest(std::string_view text, std::size_t count) const {

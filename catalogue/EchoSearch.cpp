@@ -2,7 +2,6 @@
 
 #include <array>
 #include <bit>
-#include "base/Ascii.h"
 
 #include <limits>
 #include <stdexcept>
@@ -11,13 +10,6 @@
 namespace dresk {
 
 namespace {
-
-constexpr EchoSearch::Folding kAscii = [] {
-    EchoSearch::Folding table{};
-    for (std::size_t c = 0; c < table.size(); ++c)
-        table[c] = static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
-    return table;
-}();
 
 // Whether the name of length bytes at name holds folded (already folded, not empty).
 bool holds(const unsigned char* name, std::size_t length, const std::string& folded,
@@ -69,15 +61,15 @@ EchoSearch::EchoSearch(std::shared_ptr<const EchoList> list) : list_(std::move(l
         const std::string_view name = echoes[i];
         const auto offset = static_cast<std::size_t>(name.data() - base);
         const std::uint64_t below = (std::uint64_t{1} << (offset % 64)) - 1;
-        const std::size_t k =
-            before[offset / 64] + static_cast<std::size_t>(std::popcount(starts[offset / 64] & below));
+        const std::size_t k = before[offset / 64] +
+                              static_cast<std::size_t>(std::popcount(starts[offset / 64] & below));
         indexAt_[k] = static_cast<std::uint32_t>(i);
         lengthAt_[k] = static_cast<std::uint8_t>(name.size() < kLong ? name.size() : kLong);
     }
 }
 
 const EchoSearch::Folding& EchoSearch::asciiFolding() {
-    return kAscii;
+    return asciiByteFolding();
 }
 
 EchoSearch::Hits EchoSearch::containing(std::string_view needle, const Folding& fold) const {

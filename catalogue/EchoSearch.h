@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/EchoList.h"
+#include "text/LetterCase.h"
 
 #include <array>
 #include <cstddef>
@@ -23,7 +24,7 @@ public:
     const EchoList& list() const { return *list_; }
 
     // How bytes compare: fold[b] for byte b, the same for the two cases of a letter.
-    using Folding = std::array<unsigned char, 256>;
+    using Folding = ByteFolding;
     // A-Z as a-z, every other byte as itself.
     static const Folding& asciiFolding();
 

@@ -5,9 +5,9 @@
 #include "cli/HatchSetup.h"
 #include "cli/TerminalProgress.h"
 #include "cli/TextFormats.h"
-#include "hatch/CodePages.h"
 #include "send/ReportText.h"
 #include "send/Send.h"
+#include "text/CodePages.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -78,19 +78,14 @@ std::optional<std::string> chooseEcho(const HatchOptions& options, const Setup& 
 
 std::string unicodeName(std::string_view utf8) {
     // A character as "€ (U+20AC)", so that it can be told even where it cannot be shown.
-    char32_t c = 0;
-    const auto lead = static_cast<unsigned char>(utf8[0]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (utf8.size() != length || !isValidUtf8(utf8)) {
+    const Utf8Character c = readUtf8(utf8, 0);
+    if (!c.valid || c.length != utf8.size()) {
         char byte[8];
-        std::snprintf(byte, sizeof byte, "0x%02X", lead);
+        std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(utf8[0]));
         return std::string("the byte ") + byte;
     }
-    c = length == 1 ? lead : lead & (0x3F >> (length - 1));
-    for (std::size_t i = 1; i < length; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
     char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c.codePoint));
     return "\"" + std::string(utf8) + "\" (" + code + ")";
 }
 

@@ -1,7 +1,7 @@
 #include "cli/TextFormats.h"
 
-#include "base/Utf8.h"
 #include "journal/JournalEntry.h"
+#include "text/Utf8.h"
 
 #include <cstdint>
 
@@ -48,14 +48,8 @@ std::string shellLine(const std::vector<std::string>& words) {
 std::string jsonString(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out = "\"";
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = utf8SequenceLength(bytes, at);
-        if (length == 0) {
-            out += "\xEF\xBF\xBD"; // U+FFFD
-            ++at;
-            continue;
-        }
-        const char c = bytes[at];
+    // What needs escaping is all ASCII, which repairing leaves as it is.
+    for (const char c : repairUtf8(bytes)) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
@@ -64,9 +58,8 @@ std::string jsonString(std::string_view bytes) {
             out += kHex[static_cast<unsigned char>(c) >> 4];
             out += kHex[static_cast<unsigned char>(c) & 0xF];
         } else {
-            out.append(bytes.substr(at, length));
+            out += c;
         }
-        at += length;
     }
     out += '"';
     return out;

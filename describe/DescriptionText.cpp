@@ -1,8 +1,8 @@
 #include "describe/DescriptionText.h"
 
 #include "base/Ascii.h"
-#include "base/Utf8.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -27,34 +27,6 @@ bool isUtf8Name(const std::string& name) {
         }
     }
     return squeezed == "UTF8";
-}
-
-bool isAscii(std::string_view bytes) {
-    for (char ch : bytes) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Text that claims to be UTF-8 is taken as it is, except that a byte which starts no valid
-// sequence is shown as U+FFFD. (iconv would pass such bytes untouched, as UTF-8 to UTF-8 is
-// no conversion at all.)
-std::string repairUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const std::size_t length = utf8SequenceLength(bytes, i);
-        if (length == 0) {
-            out += kReplacement;
-            ++i;
-        } else {
-            out.append(bytes.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
 }
 
 // A text with a byte the code page does not define (0x98 in CP1251) cannot be converted as a
@@ -83,6 +55,9 @@ std::string decodeByteByByte(std::string_view bytes, const std::string& codePage
 }
 
 std::string decodeIn(std::string_view bytes, const std::string& codePage) {
+    // Text that claims to be UTF-8 is taken as it is, except that a byte which starts no valid
+    // sequence is shown as U+FFFD. (iconv would pass such bytes untouched, as UTF-8 to UTF-8
+    // is no conversion at all.)
     if (isUtf8Name(codePage)) {
         return repairUtf8(bytes);
     }
@@ -271,31 +246,6 @@ bool isDigit(char32_t c) {
 
 bool isSign(char32_t c) {
     return c != ' ' && !isLetter(c) && !isDigit(c);
-}
-
-std::u32string toCodePoints(std::string_view utf8) {
-    std::u32string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = utf8SequenceLength(utf8, i);
-        if (length == 0) {
-            out += U'\uFFFD';
-            ++i;
-        } else {
-            out += utf8CodePoint(utf8, i, length);
-            i += length;
-        }
-    }
-    return out;
-}
-
-std::string toUtf8(std::u32string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char32_t c : text) {
-        appendUtf8(out, c);
-    }
-    return out;
 }
 
 // Fillers in a run of signs [begin, end): three or more of one sign, or of two signs in turn,
@@ -686,7 +636,8 @@ std::string descriptionLine(std::string_view decoded, std::size_t maxLength) {
         if (end == std::string_view::npos) {
             end = rest.size();
         }
-        const std::u32string kept = cleanLine(toCodePoints(rest.substr(start, end - start)));
+        const std::u32string kept =
+            cleanLine(decodeUtf8(rest.substr(start, end - start), InvalidUtf8::Replace));
         if (!kept.empty()) {
             if (!line.empty()) {
                 line += U' ';
@@ -701,7 +652,7 @@ std::string descriptionLine(std::string_view decoded, std::size_t maxLength) {
     }
     // A drawing whose only text is its artist's tag has no description.
     std::size_t drawn = 0;
-    for (char32_t c : toCodePoints(plain)) {
+    for (char32_t c : decodeUtf8(plain, InvalidUtf8::Replace)) {
         drawn += isArt(c) ? 1 : 0;
     }
     std::size_t letters = 0;
@@ -712,7 +663,7 @@ std::string descriptionLine(std::string_view decoded, std::size_t maxLength) {
         return std::string();
     }
     cutToLength(line, maxLength);
-    return toUtf8(line);
+    return encodeUtf8(line);
 }
 
 std::string cleanDescriptionText(std::string_view bytes, const std::string& codePage,

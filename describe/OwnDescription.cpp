@@ -7,7 +7,7 @@
 #include "describe/DescriptionLists.h"
 #include "describe/DescriptionText.h"
 #include "describe/NameMatch.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include <cerrno>
 #include <dirent.h>

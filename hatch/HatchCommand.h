@@ -4,7 +4,7 @@
 #include <variant>
 #include <vector>
 
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 namespace dresk {
 

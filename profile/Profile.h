@@ -1,10 +1,10 @@
 #pragma once
 
 #include "catalogue/EchoList.h"
-#include "hatch/CodePages.h"
 #include "profile/ProfileProblem.h"
 #include "send/SendPlan.h"
 #include "settings/Settings.h"
+#include "text/CodePages.h"
 #include "watch/WatchRules.h"
 
 #include <memory>

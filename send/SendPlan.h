@@ -2,9 +2,9 @@
 
 #include "describe/DescriptionText.h"
 #include "describe/IsolatedArchiveScan.h"
-#include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
 #include "journal/JournalIndex.h"
+#include "text/CodePages.h"
 
 #include <string>
 #include <vector>

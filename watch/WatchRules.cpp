@@ -3,8 +3,8 @@
 #include "base/Ascii.h"
 #include "base/FileDescriptor.h"
 #include "base/Paths.h"
-#include "base/Utf8.h"
 #include "settings/IniText.h"
+#include "text/Utf8.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "catalogue/EchoLookup.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include <chrono>
 #include <string>

@@ -12,7 +12,7 @@
 #include "support/TempDir.h"
 
 #include "base/Ascii.h"
-#include "base/Utf8.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,13 +32,7 @@ std::string readAll(const std::string& path) {
 }
 
 std::u32string codePoints(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t length = utf8SequenceLength(utf8, i);
-        out += length == 0 ? U'\uFFFD' : utf8CodePoint(utf8, i, length);
-        i += length == 0 ? 1 : length;
-    }
-    return out;
+    return decodeUtf8(utf8, InvalidUtf8::Replace);
 }
 
 // The judge's own view of a line, written apart from the cleaner's rules on purpose.
@@ -220,14 +214,19 @@ int main(int argc, char** argv) {
                     continue; // the list itself
                 }
                 dresk::test::writeFile(dir.file(name), "x");
-                judge(entries, findOwnDescription(dir.file(name), codePage, ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
+                judge(entries,
+                      findOwnDescription(dir.file(name), codePage,
+                                         ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
                       file + " " + name);
             }
             continue;
         }
         dresk::test::writeArchive(dir.file("upload.zip"), dresk::test::kZip,
                                   {{"FILE_ID.DIZ", bytes}, {"program.exe", "MZ"}});
-        judge(diz, findOwnDescription(dir.file("upload.zip"), codePage, ArchiveHelper{findArchiveHelper()}, nullptr, desclen), file);
+        judge(diz,
+              findOwnDescription(dir.file("upload.zip"), codePage,
+                                 ArchiveHelper{findArchiveHelper()}, nullptr, desclen),
+              file);
     }
     diz.report("FILE_ID.DIZ", desclen);
     entries.report("list entries", desclen);

@@ -20,11 +20,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "hatch/CodePages.h"
 #include "journal/JournalEntry.h"
-#include "ui/echoes/EchoSelector.h"
 #include "profile/Profile.h"
+#include "text/CodePages.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/echoes/EchoSelector.h"
 #include "ui/journal/JournalWindow.h"
 
 namespace {
@@ -98,8 +98,7 @@ public:
     }
     dresk::SettingsStore& settings() {
         if (!settings_)
-            settings_ = std::make_unique<dresk::SettingsStore>(
-                dresk::Profile::open(dir_.string()));
+            settings_ = std::make_unique<dresk::SettingsStore>(dresk::Profile::open(dir_.string()));
         return *settings_;
     }
 

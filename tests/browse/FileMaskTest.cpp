@@ -68,6 +68,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "*.архив",
                  {"Файл.АРХИВ", "файл.архив", "x.Архив"},
                  {"x.архивы", "архив"}},
+        // Letters fold as echo names do: final sigma is sigma, in a name and in a set.
+        MaskCase{"sigma in each of its forms",
+                 "*σ.txt",
+                 {"ΛΟΓΟΣ.TXT", "λογος.txt", "λογοσ.txt"},
+                 {"λογο.txt"}},
+        MaskCase{"final sigma in a set", "*[σ]", {"ΛΟΓΟΣ", "λογος"}, {"λογο"}},
         // Bytes the locale cannot read are matched as they are: never folded.
         MaskCase{"undecodable suffix by its bytes",
                  "*." + kCp866Arkhiv,

@@ -2,10 +2,10 @@
 #include "browse/DirectoryListing.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
+#include "text/LetterCase.h"
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------------------------------------
 // Random names against the plainest reading of the order: decode the whole name, fold every
-// character, compare the folded strings, then the bytes.
+// character as every text is folded (foldLetterCase, tested on its own in tests/text), compare
+// the folded strings, then the bytes. What this checks is the keys and their comparison.
 
 std::u32string foldedReference(const std::string& name) {
     std::u32string folded;
@@ -92,7 +93,7 @@ std::u32string foldedReference(const std::string& name) {
             state = std::mbstate_t{};
             ++at;
         } else {
-            folded += static_cast<char32_t>(std::towlower(static_cast<std::wint_t>(wide)));
+            folded += foldLetterCase(static_cast<char32_t>(wide));
             at += used;
         }
     }
@@ -108,7 +109,7 @@ std::vector<std::string> randomNames(std::mt19937& random, std::size_t count) {
         ".",          "_",    "-",    " ",    "~",    "[",    "а",        "А",
         "я",          "Я",    "ё",    "Ё",    "ж",    "Ж",    "€",        "\uFFFD",
         "\U0001F600", "ß",    "ẞ",    "\x80", "\xBF", "\xD0", "\xE2\x82", "\xF0\x9F\x98",
-        "\xFF",       "\x8F", "\xA0", "\xE0"};
+        "\xFF",       "\x8F", "\xA0", "\xE0", "σ",    "ς",    "Σ"};
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(1, 24);
     std::uniform_int_distribution<int> kind(0, 9);

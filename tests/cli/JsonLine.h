@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/Utf8.h"
+#include "text/Utf8.h"
 
 // A strict reader of one JSON object per line, enough for what dresk-hatch --json writes:
 // strings, numbers, true, false, null and arrays as values. Anything else throws.

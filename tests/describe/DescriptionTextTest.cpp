@@ -1,8 +1,8 @@
 #include "describe/DescriptionText.h"
 
-#include "base/Utf8.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
+#include "text/Utf8.h"
 
 #include <gtest/gtest.h>
 #include <random>

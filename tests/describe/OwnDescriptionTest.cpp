@@ -5,7 +5,7 @@
 #include "support/Privet.h"
 #include "support/TempDir.h"
 
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ TEST(OwnDescription, PureArtGivesNoLineButIsStillShown) {
 TEST(OwnDescription, TakesTheLengthItIsGiven) {
     TempDir dir;
     writeArchive(dir.file("a.zip"), kZip, {{"FILE_ID.DIZ", "Foo Tool does many things\r\n"}});
-    const DescribeResult result = findOwnDescription(dir.file("a.zip"), "CP437", kHelper, nullptr, 16);
+    const DescribeResult result =
+        findOwnDescription(dir.file("a.zip"), "CP437", kHelper, nullptr, 16);
     ASSERT_TRUE(result.description.has_value());
     EXPECT_EQ(result.description->text, "Foo Tool does...");
 }

@@ -1,7 +1,7 @@
 #include "ui/dialogs/SettingsDialog.h"
 
 #include "describe/DescriptionText.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 #include "settings/Language.h"
 #include "ui/common/Messages.h"
 #include "ui/common/PathBytes.h"

@@ -5,60 +5,22 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
-#include <cstring>
-#include <optional>
 
 namespace dresk {
-
-namespace {
-
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// How the names' bytes compare without regard to case when the ANSI code page has one byte a
-// character: each byte as the toolkit folds its character (QChar::toCaseFolded), where the
-// folded character is a byte of the same code page. None for a code page of several bytes a
-// character, such as UTF-8: there a typed text of other letters than ASCII is looked for in
-// the decoded names.
-std::optional<EchoSearch::Folding> byteFolding(const CodePages& pages) {
-    EchoSearch::Folding fold = EchoSearch::asciiFolding();
-    bool singleBytes = false;
-    for (int byte = 0x80; byte < 0x100; ++byte) {
-        const std::optional<std::string> utf8 = pages.ansiToUtf8(std::string(1, char(byte)));
-        if (!utf8)
-            continue;
-        const QString text = QString::fromUtf8(utf8->data(), qsizetype(utf8->size()));
-        if (text.size() != 1 || text[0] == QChar::ReplacementCharacter)
-            continue;
-        singleBytes = true;
-        const std::optional<std::string> folded =
-            pages.utf8ToAnsi(QString(text[0].toCaseFolded()).toStdString());
-        if (folded && folded->size() == 1)
-            fold[std::size_t(byte)] = static_cast<unsigned char>((*folded)[0]);
-    }
-    if (!singleBytes)
-        return std::nullopt;
-    return fold;
-}
-
-} // namespace
 
 EchoListModel::EchoListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void EchoListModel::setEchoes(std::shared_ptr<const EchoSearch> echoes, CodePages pages) {
     beginResetModel();
-    echoes_ = std::move(echoes);
     pages_ = std::move(pages);
-    byteFolding_.reset(); // made when a text beyond ASCII is first looked for
+    lookup_.reset();
     rows_.clear();
-    if (echoes_) {
-        const EchoList& list = echoes_->list();
-        rows_.reserve(list.size());
-        for (std::size_t i = 0; i < list.size(); ++i)
-            if (!isUueName(list[i]))
-                rows_.push_back(static_cast<std::uint32_t>(i));
+    if (echoes) {
+        // The lookup shares the search made where the list was loaded; its folding of letters
+        // beyond ASCII is made when such a text is first looked for.
+        lookup_ = std::make_unique<const EchoLookup>(std::move(echoes), pages_);
+        const std::vector<std::size_t> shown = lookup_->offered({});
+        rows_.assign(shown.begin(), shown.end());
     }
     endResetModel();
 }
@@ -72,7 +34,7 @@ int EchoListModel::rowCount(const QModelIndex& parent) const {
 }
 
 std::string_view EchoListModel::name(int row) const {
-    return echoes_->list()[rows_[static_cast<std::size_t>(row)]];
+    return lookup_->list()[rows_[static_cast<std::size_t>(row)]];
 }
 
 QString EchoListModel::text(int row) const {
@@ -101,58 +63,45 @@ QVariant EchoListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-int EchoListModel::findExact(const QString& wanted) const {
-    if (auto bytes = pages_.utf8ToAnsi(wanted.toStdString())) {
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (name(int(row)) == *bytes)
-                return int(row);
+int EchoListModel::rowOf(std::optional<std::size_t> index) const {
+    if (!index)
         return -1;
-    }
-    return -1; // a text the code page cannot hold is no entry's
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), *index);
+    return at != rows_.end() && *at == *index ? static_cast<int>(at - rows_.begin()) : -1;
+}
+
+std::optional<std::string> EchoListModel::ansi(const QString& text) const {
+    return pages_.utf8ToAnsi(text.toStdString());
+}
+
+int EchoListModel::findExact(const QString& wanted) const {
+    if (!lookup_)
+        return -1;
+    const std::optional<std::string> bytes = ansi(wanted);
+    return bytes ? rowOf(lookup_->exact(*bytes)) : -1;
 }
 
 int EchoListModel::findIgnoringCase(std::string_view wanted) const {
-    if (wanted.empty())
-        return -1;
-    if (isAscii(wanted)) {
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (equalsIgnoringAsciiCase(name(int(row)), wanted))
-                return int(row);
-        return -1;
-    }
-    // Letters beyond ASCII fold as the toolkit folds them.
-    QString text = QString::fromStdString(pages_.ansiToUtf8(wanted).value_or(std::string()));
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (this->text(int(row)).compare(text, Qt::CaseInsensitive) == 0)
-            return int(row);
-    return -1;
+    return lookup_ ? rowOf(lookup_->firstAlike(wanted)) : -1;
 }
 
 std::vector<int> EchoListModel::rowsContaining(const QString& typed) const {
     std::vector<int> found;
-    if (typed.isEmpty() || !echoes_)
+    if (typed.isEmpty() || !lookup_)
         return found;
-    const std::optional<std::string> needle = pages_.utf8ToAnsi(typed.toStdString());
-    const EchoSearch::Folding* fold = nullptr;
-    if (needle && isAscii(*needle)) {
-        fold = &EchoSearch::asciiFolding();
-    } else if (needle) {
-        if (!byteFolding_)
-            byteFolding_ = byteFolding(pages_);
-        if (*byteFolding_)
-            fold = &**byteFolding_;
-    }
-    if (fold != nullptr) {
-        // One pass over the packed bytes: a keystroke over a million echoes stays quick.
-        const EchoSearch::Hits hits = echoes_->containing(*needle, *fold);
-        for (std::size_t row = 0; row < rows_.size(); ++row)
-            if (hits[rows_[row]])
-                found.push_back(int(row));
+    const std::optional<std::string> needle = ansi(typed);
+    if (!needle)
         return found;
+    // Both in list order: one walk turns the lookup's indices into rows.
+    const std::vector<std::size_t> indices = lookup_->offered(*needle);
+    found.reserve(indices.size());
+    std::size_t row = 0;
+    for (const std::size_t index : indices) {
+        while (row < rows_.size() && rows_[row] < index)
+            ++row;
+        if (row < rows_.size() && rows_[row] == index)
+            found.push_back(static_cast<int>(row));
     }
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        if (text(int(row)).contains(typed, Qt::CaseInsensitive))
-            found.push_back(int(row));
     return found;
 }
 

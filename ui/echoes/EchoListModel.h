@@ -1,7 +1,8 @@
 #pragma once
 
+#include "catalogue/EchoLookup.h"
 #include "catalogue/EchoSearch.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include <QAbstractListModel>
 #include <cstdint>
@@ -16,7 +17,9 @@ namespace dresk {
 // The echo selector's entries: a view over the echo list as the configuration declares it,
 // without the UUE. family. Names stay in the list's packed buffer; a text is decoded only
 // when a view asks for it, so that a configuration of a million echoes costs little more
-// than its names' bytes.
+// than its names' bytes. Which entries a text finds is the core's EchoLookup's answer, the
+// one dresk-hatch gives too: the model only turns typed texts into the names' bytes and the
+// lookup's indices into rows.
 class EchoListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,12 +45,15 @@ public:
     std::vector<int> rowsContaining(const QString& text) const;
 
 private:
-    std::shared_ptr<const EchoSearch> echoes_;
-    std::vector<std::uint32_t> rows_; // indices into the list of the names shown
+    // The row of an index of the list; -1 for a name that is not shown.
+    int rowOf(std::optional<std::size_t> index) const;
+    // Typed text in the names' code page; nothing when the code page cannot hold it, and then
+    // no name holds it either.
+    std::optional<std::string> ansi(const QString& text) const;
+
+    std::unique_ptr<const EchoLookup> lookup_;
+    std::vector<std::uint32_t> rows_; // indices into the list of the names shown, ascending
     CodePages pages_ = CodePages::create({}, {});
-    // How names compare without regard to case, byte by byte, for a code page of one byte a
-    // character (none for another); made on first need.
-    mutable std::optional<std::optional<EchoSearch::Folding>> byteFolding_;
 };
 
 } // namespace dresk

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "ui/journal/JournalModel.h"
 
 #include "base/Ascii.h"
-#include "base/Utf8.h"
 #include "journal/RunPairing.h"
+#include "text/Utf8.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -23,13 +23,6 @@ constexpr std::size_t kEchoCacheLimit = 4096;
 
 QString fromBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-bool isAscii(std::string_view bytes) {
-    for (const char ch : bytes)
-        if (static_cast<unsigned char>(ch) >= 0x80)
-            return false;
-    return true;
 }
 
 // For bytes that are ASCII: what appendFolded gives for their text.

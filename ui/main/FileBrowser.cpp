@@ -2,7 +2,7 @@
 
 #include "base/Paths.h"
 #include "browse/FileMask.h"
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 #include "ui/browser/DirectoryTree.h"
 #include "ui/browser/FileList.h"
 #include "ui/common/Messages.h"

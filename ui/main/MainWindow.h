@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
 #include "profile/Profile.h"
+#include "text/CodePages.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "hatch/CodePages.h"
 #include "hatch/SendControl.h"
 #include "send/SendRequest.h"
+#include "text/CodePages.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "hatch/CodePages.h"
 #include "profile/Profile.h"
+#include "text/CodePages.h"
 #include "ui/common/WorkerResult.h"
 
 #include <QFutureWatcher>

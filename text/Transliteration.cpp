@@ -1,8 +1,8 @@
-#include "hatch/Transliteration.h"
+#include "text/Transliteration.h"
 
-#include "base/Utf8.h"
-#include "hatch/CodePages.h"
-#include "hatch/IconvHandle.h"
+#include "text/CodePages.h"
+#include "text/IconvHandle.h"
+#include "text/Utf8.h"
 
 #include <cerrno>
 #include <climits>
@@ -67,11 +67,10 @@ public:
     void rewind(std::size_t offset) { offset_ = offset; }
 
     UChar32 next(std::string_view& character) {
-        const std::size_t start = offset_;
-        const std::size_t length = utf8SequenceLength(text_, start);
-        offset_ = start + (length == 0 ? 1 : length);
-        character = text_.substr(start, offset_ - start);
-        return length == 0 ? -1 : static_cast<UChar32>(utf8CodePoint(text_, start, length));
+        const Utf8Character c = readUtf8(text_, offset_);
+        character = text_.substr(offset_, c.length);
+        offset_ += c.length;
+        return c.valid ? static_cast<UChar32>(c.codePoint) : -1;
     }
 
 private:

@@ -1,4 +1,4 @@
-#include "base/Utf8.h"
+#include "text/Utf8.h"
 
 namespace dresk {
 
@@ -61,6 +61,72 @@ bool isValidUtf8(std::string_view s) {
         i += length;
     }
     return true;
+}
+
+Utf8Character readUtf8(std::string_view s, std::size_t at) {
+    const std::size_t length = utf8SequenceLength(s, at);
+    if (length == 0)
+        return {undecodableByte(static_cast<unsigned char>(s[at])), 1, false};
+    return {utf8CodePoint(s, at, length), length, true};
+}
+
+std::u32string decodeUtf8(std::string_view s, InvalidUtf8 invalid) {
+    std::u32string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        const Utf8Character c = readUtf8(s, at);
+        out += c.valid || invalid == InvalidUtf8::KeepByte ? c.codePoint : U'\uFFFD';
+        at += c.length;
+    }
+    return out;
+}
+
+std::string repairUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t at = 0; at < s.size();) {
+        const std::size_t length = utf8SequenceLength(s, at);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD"; // U+FFFD
+            ++at;
+        } else {
+            out.append(s.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
+
+std::string encodeUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text)
+        appendUtf8(out, c);
+    return out;
+}
+
+std::u32string decodeUtf8Form(std::string_view bytes) {
+    std::u32string values;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[at]);
+        std::size_t count = 1;
+        char32_t c = lead;
+        if (lead >= 0xF0) {
+            count = 4;
+            c = lead & 0x07;
+        } else if (lead >= 0xE0) {
+            count = 3;
+            c = lead & 0x0F;
+        } else if (lead >= 0xC0) {
+            count = 2;
+            c = lead & 0x1F;
+        }
+        for (std::size_t i = 1; i < count && at + i < bytes.size(); ++i)
+            c = c << 6 | (static_cast<unsigned char>(bytes[at + i]) & 0x3F);
+        values += c;
+        at += count;
+    }
+    return values;
 }
 
 void appendUtf8(std::string& out, char32_t c) {

@@ -1,7 +1,7 @@
-#include "hatch/CodePages.h"
+#include "text/CodePages.h"
 
 #include "base/Ascii.h"
-#include "hatch/IconvHandle.h"
+#include "text/IconvHandle.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,8 @@
-#include "catalogue/LetterCase.h"
+#include "text/LetterCase.h"
 
-#include "base/Utf8.h"
-#include "hatch/CodePages.h"
+#include "base/Ascii.h"
+#include "text/CodePages.h"
+#include "text/Utf8.h"
 
 #include <clocale>
 #include <cwctype>
@@ -32,6 +33,14 @@ std::string utf8Of(char32_t c) {
 constexpr char32_t kCapitalIWithDot = 0x130;
 constexpr char32_t kSmallDotlessI = 0x131;
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kLastCharacter = 0x10FFFF;
+
+constexpr ByteFolding kAscii = [] {
+    ByteFolding table{};
+    for (std::size_t c = 0; c < table.size(); ++c)
+        table[c] = static_cast<unsigned char>(asciiLower(static_cast<char>(c)));
+    return table;
+}();
 
 // The C library's case mappings of Unicode, whatever locale the program runs in: its own
 // may be "C", which knows only ASCII.
@@ -55,7 +64,7 @@ char32_t foldLetterCase(char32_t c) {
     if (c < 0x80)
         return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
     // Unicode folds these two only for Turkish, where I and i are other letters than theirs.
-    if (c == kCapitalIWithDot || c == kSmallDotlessI)
+    if (c == kCapitalIWithDot || c == kSmallDotlessI || c > kLastCharacter)
         return c;
     const locale_t locale = unicodeCase();
     if (locale == nullptr)
@@ -67,8 +76,21 @@ char32_t foldLetterCase(char32_t c) {
     return static_cast<char32_t>(::towlower_l(upper, locale));
 }
 
-std::optional<EchoSearch::Folding> byteFolding(const std::string& codePage) {
-    EchoSearch::Folding fold = EchoSearch::asciiFolding();
+char32_t upperLetterCase(char32_t c) {
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    const locale_t locale = unicodeCase();
+    if (locale == nullptr || c > kLastCharacter)
+        return c;
+    return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
+}
+
+const ByteFolding& asciiByteFolding() {
+    return kAscii;
+}
+
+std::optional<ByteFolding> byteFolding(const std::string& codePage) {
+    ByteFolding fold = kAscii;
     bool singleBytes = false;
     for (int byte = 0x80; byte < 0x100; ++byte) {
         const std::optional<std::string> utf8 =

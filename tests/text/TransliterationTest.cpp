@@ -1,4 +1,4 @@
-#include "hatch/Transliteration.h"
+#include "text/Transliteration.h"
 
 #include "support/CaseName.h"
 #include "support/Privet.h"

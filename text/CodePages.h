@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hatch/Transliteration.h"
+#include "text/Transliteration.h"
 
 #include <optional>
 #include <string>

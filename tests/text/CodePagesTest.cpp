@@ -1,5 +1,5 @@
-#include "hatch/CodePages.h"
-#include "hatch/Transliteration.h"
+#include "text/CodePages.h"
+#include "text/Transliteration.h"
 
 #include "support/Privet.h"
 #include <clocale>
