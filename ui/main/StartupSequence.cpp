@@ -48,8 +48,6 @@ void StartupSequence::windowPainted() {
                 return echoes;
             }));
     }
-    if (parts_.makeDialogs)
-        parts_.makeDialogs();
     finishIfDone();
 }
 
