@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -64,9 +65,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The program's standard output goes nowhere: this one's is the figure alone.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child;
     const int64_t start = nowNs();
-    const int spawned = posix_spawnp(&child, argv[first], nullptr, nullptr, argv + first, environ);
+    const int spawned = posix_spawnp(&child, argv[first], &actions, nullptr, argv + first, environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         fprintf(stderr, "map-watch: cannot start %s: %s\n", argv[first], strerror(spawned));
         return 2;
