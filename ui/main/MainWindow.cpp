@@ -92,6 +92,8 @@ MainWindow::MainWindow(Profile profile, QWidget* parent)
                    QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
     connectHandlers();
 
+    // The directories are listed once the window has been painted (see StartupSequence).
+    browser_->holdListings();
     browser_->startIn(QDir::currentPath());
     ui_->descfromfile->setChecked(values.descriptionsFromFiles);
     noteProfileProblems();

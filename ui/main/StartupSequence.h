@@ -18,8 +18,9 @@ class SettingsStore;
 class StatusNotes;
 
 // The main window's start-up, in one place. Before the window is shown: the remembered
-// directory is restored (read beside the window) and the echo selector emptied. Once it has
-// been painted for the first time, in one step: the directory tree gets its model, the echo
+// directory is restored (the tree and the drive show it; its listing waits) and the echo
+// selector emptied. Once it has been painted for the first time, in one step: the listing
+// of the directory starts (on a worker), the directory tree gets its model, the echo
 // list is read from the Olvane configuration beside the window (when both paths are set);
 // neither may delay the window's first appearance. The dialogs are made only when first
 // opened (see MainWindow). done()
