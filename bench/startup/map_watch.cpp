@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,7 +47,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     int screenNumber = 0;
+    // A busy server now and then refuses a connection; a few tries before giving up.
     xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    for (int tries = 1; xcb_connection_has_error(connection) && tries < 20; ++tries) {
+        xcb_disconnect(connection);
+        usleep(50000);
+        connection = xcb_connect(nullptr, &screenNumber);
+    }
     if (xcb_connection_has_error(connection)) {
         fprintf(stderr, "map-watch: cannot connect to the X server\n");
         return 2;
@@ -73,6 +80,11 @@ int main(int argc, char** argv) {
     const int64_t start = nowNs();
     const int spawned = posix_spawnp(&child, argv[first], &actions, nullptr, argv + first, environ);
     posix_spawn_file_actions_destroy(&actions);
+    // The moment is taken when this process reads the event. Once mapped, a program may well
+    // keep both processors busy (its workers start after the first paint); at a higher
+    // priority than the program (which keeps the ordinary one) this process is woken at once.
+    // Where that is not allowed the figure may come a little late.
+    (void)setpriority(PRIO_PROCESS, 0, -10);
     if (spawned != 0) {
         fprintf(stderr, "map-watch: cannot start %s: %s\n", argv[first], strerror(spawned));
         return 2;

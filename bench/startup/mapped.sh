@@ -13,6 +13,7 @@
 #   PROFILES  where the profiles are written and kept (default BUILD/bench/startup/mapped)
 #   RUNS      runs of each program (default 11), WARMUP untimed pairs first (default 2)
 #   FILES     files in the remembered directory (default 100000)
+#   DRESK     the dresk to time (default BUILD/app/dresk), e.g. a copy of an earlier build
 #   A11Y      1 (default): a session bus and the accessibility bus, QT_ACCESSIBILITY=1 and
 #             QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1; 0: none of them
 #
@@ -34,7 +35,7 @@ a11y=${A11Y:-1}
 echo_counts=("$@")
 [[ ${#echo_counts[@]} -gt 0 ]] || echo_counts=(10000 1000000)
 
-dresk=$build/app/dresk
+dresk=${DRESK:-$build/app/dresk}
 bare=$build/bench/startup/bare-window
 watch=$build/bench/startup/map-watch
 for program in "$dresk" "$bare" "$watch"; do
