@@ -52,6 +52,7 @@ public:
 
 private:
     Language language_ = Language::Russian;
+    bool languageSet_ = false;
     QTranslator program_;
     QTranslator toolkit_;
 };
