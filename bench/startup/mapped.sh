@@ -40,7 +40,7 @@ bare=$build/bench/startup/bare-window
 watch=$build/bench/startup/map-watch
 for program in "$dresk" "$bare" "$watch"; do
     [[ -x $program ]] || {
-        echo "no $program: build dresk, bare-window and map-watch first (see the head of $0)" >&2
+        echo "no $program: build dresk, bare-window and map-watch first (see the head of $0; map-watch needs libxcb1-dev)" >&2
         exit 2
     }
 done
