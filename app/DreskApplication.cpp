@@ -41,6 +41,12 @@ DreskApplication::DreskApplication(int& argc, char** argv) : QApplication(argc, 
 }
 
 void DreskApplication::setLanguage(Language language) {
+    // At start the language is chosen twice (Russian with the application object, then the
+    // one the settings choose); loading the toolkit's translations again for the same language
+    // would only cost the start.
+    if (languageSet_ && language == language_)
+        return;
+    languageSet_ = true;
     removeTranslator(&program_);
     removeTranslator(&toolkit_);
     language_ = language;

@@ -45,13 +45,14 @@ public:
 
 private:
     Language language_ = Language::Russian;
+    bool languageSet_ = false;
     QTranslator program_;
     QTranslator toolkit_;
 };
 
-// The three windows of a run, created once in this order: the main window (whose creation
-// is the start-up load), then, once it has first been painted, the settings dialog and the
-// about box, which belong to it.
+// The windows of a run: the main window (whose creation is the start-up load), and the
+// settings dialog and the about box, which belong to it and are made the first time they
+// are opened or asked for here.
 struct Windows {
     std::unique_ptr<MainWindow> mainform;
 

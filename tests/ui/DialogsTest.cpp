@@ -1,6 +1,7 @@
 #include "ui/UiTest.h"
 
 #include "settings/SettingsFile.h"
+#include "support/CaseName.h"
 #include "support/Immutable.h"
 
 #include <QAction>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace dresk::test {
 namespace {
@@ -104,6 +106,50 @@ protected:
         return box;
     }
 };
+
+// --- Made when first opened ----------------------------------------------------------------
+
+struct RarelyOpened {
+    const char* name;
+    const char* menu;
+    const char* action;
+    const char* objectName;
+    const char* title;
+};
+
+class MadeOnFirstOpening : public DialogsFixture,
+                           public ::testing::WithParamInterface<RarelyOpened> {};
+
+// Not there once the start-up is over; the menu makes it, and opening it again shows the
+// same one, with what was typed into it.
+TEST_P(MadeOnFirstOpening, TheMenuMakesItOnceAndShowsTheSameOneAgain) {
+    const RarelyOpened& row = GetParam();
+    startProgram();
+    const QString name = QString::fromLatin1(row.objectName);
+    EXPECT_EQ(windows->mainform->findChild<QDialog*>(name), nullptr);
+    std::vector<QDialog*> shown;
+    for (int opening = 0; opening < 2; ++opening) {
+        const bool cameUp =
+            whileModalDialog([&] { chooseFromMenu(row.menu, row.action); },
+                             [&](QDialog& dialog) {
+                                 EXPECT_EQ(dialog.objectName(), name);
+                                 EXPECT_EQ(dialog.windowTitle(), row.title);
+                                 EXPECT_EQ(dialog.parent(), windows->mainform.get());
+                                 shown.push_back(&dialog);
+                             });
+        EXPECT_TRUE(cameUp) << "opening " << opening;
+    }
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_EQ(shown[0], shown[1]);
+    EXPECT_FALSE(shown[0]->isVisible());
+    EXPECT_EQ(windows->mainform->findChildren<QDialog*>(name).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, MadeOnFirstOpening,
+    ::testing::Values(RarelyOpened{"settings", "options", "path", "optionsform", "Настройки"},
+                      RarelyOpened{"about", "help", "about", "aboutform", "О программе"}),
+    caseName<RarelyOpened>);
 
 // --- The settings dialog -------------------------------------------------------------------
 

@@ -230,21 +230,16 @@ TEST_F(Startup, AnUnknownCodePageIsNamedOnceTheWindowIsUp) {
     EXPECT_TRUE(windows->mainform->isVisible());
 }
 
-TEST_F(Startup, WindowsAreCreatedInOrderAndTheDialogsStayHidden) {
+TEST_F(Startup, OnlyTheMainWindowIsMadeAtStart) {
     Windows& w = startProgram();
-    // Made after the main window, as its children, the settings dialog before the about box.
-    const QObjectList made = w.mainform->children();
-    const qsizetype options = made.indexOf(w.settingsDialog());
-    const qsizetype about = made.indexOf(w.aboutDialog());
-    ASSERT_GE(options, 0);
-    ASSERT_GE(about, 0);
-    EXPECT_LT(options, about);
     EXPECT_EQ(w.mainform->objectName(), "mainform");
     EXPECT_EQ(w.mainform->windowTitle(), "Olvane fileecho dresk GUI");
-    EXPECT_EQ(w.settingsDialog()->objectName(), "optionsform");
-    EXPECT_EQ(w.aboutDialog()->objectName(), "aboutform");
-    EXPECT_FALSE(w.settingsDialog()->isVisible());
-    EXPECT_FALSE(w.aboutDialog()->isVisible());
+    // The start-up is over, and the rarely opened windows are still to be made: each costs
+    // its form, which the first appearance of the main window need not wait for.
+    EXPECT_EQ(w.mainform->findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly).size(), 0);
+    EXPECT_EQ(w.mainform->findChild<QWidget*>("optionsform"), nullptr);
+    EXPECT_EQ(w.mainform->findChild<QWidget*>("aboutform"), nullptr);
+    EXPECT_EQ(w.mainform->findChild<QWidget*>("journalform"), nullptr);
 }
 
 } // namespace

@@ -63,7 +63,19 @@ std::string FileBrowser::directoryToRemember() const {
 }
 
 bool FileBrowser::isLoading() const {
-    return list_->isLoading() || !tree_->isReady();
+    return listingDue_ || list_->isLoading() || !tree_->isReady();
+}
+
+void FileBrowser::holdListings() {
+    holding_ = true;
+}
+
+void FileBrowser::listingsMayStart() {
+    holding_ = false;
+    if (listingDue_) {
+        listingDue_ = false;
+        selectdirChange();
+    }
 }
 
 void FileBrowser::startIn(const QString& dir) {
@@ -107,6 +119,10 @@ void FileBrowser::selectdriveChange() {
 }
 
 void FileBrowser::selectdirChange() {
+    if (holding_) {
+        listingDue_ = true;
+        return;
+    }
     const QString dir = shownDirectory();
     const std::string bytes = pathBytes(dir);
     // The tree decodes names to show them; a name that does not survive that would give
@@ -159,6 +175,9 @@ void FileBrowser::listFailed(const QString& message) {
 QString FileBrowser::showFiles(const std::vector<std::string>& paths) {
     if (paths.empty())
         return {};
+    // The files are to be selected in the listing started here, not in one started later.
+    holding_ = false;
+    listingDue_ = false;
     // Files dropped together from a file manager come from one directory; the first decides.
     const std::string dir = directoryOf(paths.front());
     std::vector<std::string> names;

@@ -49,6 +49,11 @@ public:
     void restore(const std::string& remembered);
     // Gives the tree its model; see DirectoryTree::fill.
     void fillTree();
+    // Until listingsMayStart, the directory shown is only noted, and read then: at start the
+    // listing of a large directory would take the processor the window's first paint needs.
+    // Showing files (showFiles) lets the listing start at once.
+    void holdListings();
+    void listingsMayStart();
 
     // Shows the directory of the first of these files (bytes, as the file system spells
     // them) and selects those of them that lie in it, as a drop from a file manager does.
@@ -78,6 +83,8 @@ private:
     DriveSelector* drives_;
     QString lastMask_ = QStringLiteral("*.zip;*.rar");
     bool restoring_ = false; // the remembered directory is being read
+    bool holding_ = false;   // see holdListings
+    bool listingDue_ = false;
 };
 
 } // namespace dresk

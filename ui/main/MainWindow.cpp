@@ -70,8 +70,7 @@ MainWindow::MainWindow(Profile profile, QWidget* parent)
     sender_ = new SendController({this, &browser_->list(), echoSelector_, ui_->descr,
                                   ui_->rmaftersend, ui_->optsave, ui_->descfromfile},
                                  *settings_, pages, *notes_, *lookup_, this);
-    startup_ = new StartupSequence(
-        {*browser_, *echoSelector_, *notes_, *settings_, pages, [this] { makeDialogs(); }}, this);
+    startup_ = new StartupSequence({*browser_, *echoSelector_, *notes_, *settings_, pages}, this);
 
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("mainpopup"));
@@ -93,6 +92,8 @@ MainWindow::MainWindow(Profile profile, QWidget* parent)
                    QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
     connectHandlers();
 
+    // The directories are listed once the window has been painted (see StartupSequence).
+    browser_->holdListings();
     browser_->startIn(QDir::currentPath());
     ui_->descfromfile->setChecked(values.descriptionsFromFiles);
     noteProfileProblems();
@@ -201,9 +202,16 @@ void MainWindow::noteProfileProblems() {
         0, this, [this, text = texts.join(QStringLiteral("\n\n"))] { showMessage(this, text); });
 }
 
-void MainWindow::makeDialogs() {
-    settingsDialog_ = new SettingsDialog(*settings_, this);
-    aboutDialog_ = new AboutDialog(this);
+SettingsDialog* MainWindow::settingsDialog() {
+    if (!settingsDialog_)
+        settingsDialog_ = new SettingsDialog(*settings_, this);
+    return settingsDialog_;
+}
+
+AboutDialog* MainWindow::aboutDialog() {
+    if (!aboutDialog_)
+        aboutDialog_ = new AboutDialog(this);
+    return aboutDialog_;
 }
 
 bool MainWindow::rememberDirectory() {
@@ -307,13 +315,11 @@ void MainWindow::onExitTriggered() {
 }
 
 void MainWindow::onSettingsTriggered() {
-    if (settingsDialog_)
-        settingsDialog_->open();
+    settingsDialog()->open();
 }
 
 void MainWindow::onAboutTriggered() {
-    if (aboutDialog_)
-        aboutDialog_->open();
+    aboutDialog()->open();
 }
 
 void MainWindow::onJournalTriggered() {

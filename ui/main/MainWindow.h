@@ -62,9 +62,10 @@ public:
     FileList& fileList();
     // The settings file of the start directory.
     QString settingsPath() const;
-    // Made once the window has first been painted; null until then.
-    SettingsDialog* settingsDialog() const { return settingsDialog_; }
-    AboutDialog* aboutDialog() const { return aboutDialog_; }
+    // Made when first asked for (the menu opening them, or a caller like this one), not at
+    // start-up: they are rarely opened, and their forms would only cost the start time.
+    SettingsDialog* settingsDialog();
+    AboutDialog* aboutDialog();
 
     // Shows the directory of the first of these files (bytes, as the file system spells
     // them) and selects those of them that lie in it, as a drop from a file manager does.
@@ -85,7 +86,7 @@ signals:
     void closed();
     // A send's outcome has been applied to the window.
     void sendFinished();
-    // The start-up is over: the tree, the echo list and the dialogs are in.
+    // The start-up is over: the tree and the echo list are in.
     void startupFinished();
 
 protected:
@@ -112,7 +113,6 @@ private:
     void connectHandlers();
     // Writes the directory shown, for the next start; false when the write was refused.
     bool rememberDirectory();
-    void makeDialogs();
     // What is wrong with dresk.ini, once the window is up.
     void noteProfileProblems();
     // The help to open: dresk.chm in the start directory, else the HTML manual; empty when

@@ -34,6 +34,9 @@ void StartupSequence::windowPainted() {
     if (painted_)
         return;
     painted_ = true;
+    // A directory of 100,000 files takes a processor for some 70 ms; read beside the window's
+    // construction and first paint, it held the window up on a machine of two processors.
+    parts_.browser.listingsMayStart();
     parts_.browser.fillTree();
     const Profile& profile = parts_.settings.profile();
     if (profile.missingPaths(true).empty()) {
@@ -48,8 +51,6 @@ void StartupSequence::windowPainted() {
                 return echoes;
             }));
     }
-    if (parts_.makeDialogs)
-        parts_.makeDialogs();
     finishIfDone();
 }
 

@@ -7,7 +7,6 @@
 #include <QFutureWatcher>
 #include <QObject>
 #include <QThreadPool>
-#include <functional>
 #include <memory>
 
 namespace dresk {
@@ -19,10 +18,12 @@ class SettingsStore;
 class StatusNotes;
 
 // The main window's start-up, in one place. Before the window is shown: the remembered
-// directory is restored (read beside the window) and the echo selector emptied. Once it has
-// been painted for the first time, in one step: the directory tree gets its model, the echo
-// list is read from the Olvane configuration beside the window (when both paths are set),
-// and the dialogs are made; none of these may delay the window's first appearance. done()
+// directory is restored (the tree and the drive show it; its listing waits) and the echo
+// selector emptied. Once it has been painted for the first time, in one step: the listing
+// of the directory starts (on a worker), the directory tree gets its model, the echo
+// list is read from the Olvane configuration beside the window (when both paths are set);
+// neither may delay the window's first appearance. The dialogs are made only when first
+// opened (see MainWindow). done()
 // follows once all of it, the reading included, is over.
 class StartupSequence : public QObject {
     Q_OBJECT
@@ -33,8 +34,6 @@ public:
         StatusNotes& notes;
         const SettingsStore& settings;
         const CodePages& pages;
-        // Makes the dialogs, in their order.
-        std::function<void()> makeDialogs;
     };
     explicit StartupSequence(Parts parts, QObject* parent = nullptr);
     ~StartupSequence() override;
