@@ -76,10 +76,10 @@ protected:
 TEST_F(WatchRulesPageTest, ListsTheRulesOfDreskIni) {
     auto* table = child<QTableWidget>("watchrules");
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 0)->text(), "soft");
-    EXPECT_EQ(table->item(0, 1)->text(), "/nowhere/soft");
-    EXPECT_EQ(table->item(0, 2)->text(), "*");
-    EXPECT_EQ(table->item(0, 3)->text(), "R50.SOFT");
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "soft");
+    EXPECT_EQ(table->item(0, 1)->text().toStdString(), "/nowhere/soft");
+    EXPECT_EQ(table->item(0, 2)->text().toStdString(), "*");
+    EXPECT_EQ(table->item(0, 3)->text().toStdString(), "R50.SOFT");
 }
 
 TEST_F(WatchRulesPageTest, RuleIsCheckedAsTypedSavedAndRemoved) {
@@ -92,10 +92,11 @@ TEST_F(WatchRulesPageTest, RuleIsCheckedAsTypedSavedAndRemoved) {
     type("ruledir", "gone");
     type("ruleecho", "R50.NOWHERE");
     const QString expected = watcherSays("[watch.nodelist]\r\ndir=gone\r\necho=R50.NOWHERE\r\n");
-    EXPECT_TRUE(expected.contains("[watch.nodelist] dir=gone: the folder ")) << expected;
+    EXPECT_TRUE(expected.contains("[watch.nodelist] dir=gone: the folder "))
+        << expected.toStdString();
     EXPECT_TRUE(expected.contains(
         "[watch.nodelist] echo=R50.NOWHERE: the configuration declares no such echo"));
-    EXPECT_EQ(problems->text(), expected);
+    EXPECT_EQ(problems->text().toStdString(), expected.toStdString());
     EXPECT_FALSE(save->isEnabled());
 
     // The files of the folder that the mask admits, as the folder and the mask are typed.
@@ -103,12 +104,12 @@ TEST_F(WatchRulesPageTest, RuleIsCheckedAsTypedSavedAndRemoved) {
     type("rulemask", "NODELIST.*");
     auto* matches = child<QListWidget>("rulematches");
     QTRY_COMPARE(matches->count(), 1);
-    EXPECT_EQ(matches->item(0)->text(), "NODELIST.001");
+    EXPECT_EQ(matches->item(0)->text().toStdString(), "NODELIST.001");
     type("rulemask", "");
     QTRY_COMPARE(matches->count(), 2);
     type("rulemask", "NODELIST.*");
     type("ruleecho", "r50.nodelist");
-    EXPECT_EQ(problems->text(), "");
+    EXPECT_EQ(problems->text().toStdString(), "");
     ASSERT_TRUE(save->isEnabled());
 
     QTest::mouseClick(save, Qt::LeftButton);
@@ -117,13 +118,13 @@ TEST_F(WatchRulesPageTest, RuleIsCheckedAsTypedSavedAndRemoved) {
     QTRY_COMPARE(settingsText(), added);
     auto* table = child<QTableWidget>("watchrules");
     QTRY_COMPARE(table->rowCount(), 2);
-    EXPECT_EQ(table->item(1, 0)->text(), "nodelist");
+    EXPECT_EQ(table->item(1, 0)->text().toStdString(), "nodelist");
 
     table->selectRow(1);
     QTest::mouseClick(child<QPushButton>("removerule"), Qt::LeftButton);
     QTRY_COMPARE(settingsText(), kSettings);
     QTRY_COMPARE(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 0)->text(), "soft");
+    EXPECT_EQ(table->item(0, 0)->text().toStdString(), "soft");
 }
 
 // A second rule of a folder another one watches, and of a name taken, is not saved.
@@ -148,7 +149,7 @@ TEST_F(WatchRulesPageTest, EditedRuleReplacesItsSection) {
     table->selectRow(0);
     QTest::mouseClick(child<QPushButton>("editrule"), Qt::LeftButton);
     EXPECT_TRUE(child<QLineEdit>("rulename")->isReadOnly());
-    EXPECT_EQ(child<QLineEdit>("ruledir")->text(), "/nowhere/soft");
+    EXPECT_EQ(child<QLineEdit>("ruledir")->text().toStdString(), "/nowhere/soft");
     type("ruledir", "soft");
     child<QCheckBox>("ruledelete")->setChecked(true);
     type("rulesettle", "30");
@@ -158,7 +159,7 @@ TEST_F(WatchRulesPageTest, EditedRuleReplacesItsSection) {
     QTRY_COMPARE(settingsText(), "; the sysop's notes\r\n[path]\r\nconfig=olvane.cfg\r\n"
                                  "[watch.soft]\r\ndir=soft\r\necho=R50.SOFT\r\ndelete=1\r\n"
                                  "settle=30\r\n");
-    EXPECT_EQ(table->item(0, 1)->text(), "soft");
+    QTRY_COMPARE(table->item(0, 1)->text(), QStringLiteral("soft"));
 }
 
 } // namespace
