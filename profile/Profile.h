@@ -55,6 +55,8 @@ public:
 
     // The watched folders of dresk.ini, checked against echoes.
     WatchRulesRead watchRules(const EchoLookup& echoes) const;
+    // The [watch.NAME] sections of dresk.ini as they are written, for the settings window.
+    std::vector<WatchSection> watchSections() const { return dresk::watchSections(iniText_); }
 
     // What every send of this profile shares, whatever its files: the processor, the
     // configuration, the code pages, the length of descriptions from files, the guard, the

@@ -252,4 +252,105 @@ std::optional<std::string> withIniValue(std::string_view text, std::string_view 
     return result;
 }
 
+std::vector<std::pair<std::string, std::string>> iniEntries(std::string_view text,
+                                                            std::string_view section) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string& key : iniKeys(text, section)) {
+        std::string value = iniValue(text, section, key).value_or("");
+        entries.emplace_back(std::move(key), std::move(value));
+    }
+    return entries;
+}
+
+namespace {
+
+// Where the first section of a name lies: its header line, its last entry line (the header
+// when it has none) and the line after its last line.
+struct SectionSpan {
+    std::vector<Line> lines;
+    std::optional<std::size_t> header;
+    std::size_t lastEntry = 0;
+    std::size_t end = 0;
+};
+
+SectionSpan spanOf(std::string_view text, std::string_view section) {
+    SectionSpan span;
+    span.lines = splitLines(text, text.starts_with(kBom) ? kBom.size() : 0);
+    span.end = span.lines.size();
+    for (std::size_t i = 0; i < span.lines.size(); ++i) {
+        const std::string_view line = text.substr(span.lines[i].begin, span.lines[i].length);
+        if (auto name = sectionName(line)) {
+            if (span.header) {
+                span.end = i;
+                break;
+            }
+            if (equalsIgnoringAsciiCase(*name, section)) {
+                span.header = i;
+                span.lastEntry = i;
+            }
+            continue;
+        }
+        if (span.header && entryOf(line))
+            span.lastEntry = i;
+    }
+    return span;
+}
+
+bool blankLine(std::string_view text, const Line& line) {
+    return trim(text.substr(line.begin, line.length)).empty();
+}
+
+std::size_t endOf(const Line& line) {
+    return line.begin + line.length + line.endingLength;
+}
+
+// The text without the first entry of key in section.
+std::string withoutIniValue(std::string_view text, std::string_view section, std::string_view key) {
+    const auto found = locate(text, section, key);
+    if (!found.entryLine)
+        return std::string(text);
+    const Line& line = found.lines[*found.entryLine];
+    return std::string(text.substr(0, line.begin)).append(text.substr(endOf(line)));
+}
+
+} // namespace
+
+std::string withoutIniSection(std::string_view text, std::string_view section) {
+    const SectionSpan span = spanOf(text, section);
+    if (!span.header)
+        return std::string(text);
+    const std::size_t from = span.lines[*span.header].begin;
+    std::size_t to = span.lastEntry + 1;
+    // Blank lines that parted the section from what came before now part nothing from what
+    // follows: one run of them is enough.
+    const bool blankBefore = *span.header == 0 || blankLine(text, span.lines[*span.header - 1]);
+    if (blankBefore)
+        while (to < span.end && blankLine(text, span.lines[to]))
+            ++to;
+    const std::size_t cut = to < span.lines.size() ? span.lines[to].begin : text.size();
+    return std::string(text.substr(0, from)).append(text.substr(cut));
+}
+
+std::optional<std::string>
+withIniSection(std::string_view text, std::string_view section,
+               const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string result(text);
+    for (const std::string& key : iniKeys(text, section)) {
+        bool kept = false;
+        for (const auto& entry : entries)
+            kept = kept || equalsIgnoringAsciiCase(entry.first, key);
+        // A key written twice counts by its first entry; the next one would count once the
+        // first is gone, so every entry of the key goes.
+        while (!kept && iniValue(result, section, key))
+            result = withoutIniValue(result, section, key);
+    }
+    for (const auto& [key, value] : entries) {
+        auto next = withIniValue(result, section, key, value);
+        if (!next)
+            return std::nullopt;
+        result = std::move(*next);
+    }
+    return result;
+}
+
 } // namespace dresk

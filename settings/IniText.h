@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dresk {
@@ -38,5 +39,24 @@ std::vector<std::string> iniKeys(std::string_view text, std::string_view section
 // ';' or with blanks at its ends.
 std::optional<std::string> withIniValue(std::string_view text, std::string_view section,
                                         std::string_view key, std::string_view value);
+
+// The entries of the first section of that name, as key and value the way iniValue reads
+// them, in their order; a key that comes again is listed once, with its first value.
+std::vector<std::pair<std::string, std::string>> iniEntries(std::string_view text,
+                                                            std::string_view section);
+
+// The text without the first section of that name: its header and every line up to its last
+// entry go, comments among its entries too; what follows its last entry (a comment that
+// speaks of the next section, blank lines) stays, except the blank lines that would be left
+// doubled. Every other byte is as it was; the text itself when there is no such section.
+std::string withoutIniSection(std::string_view text, std::string_view section);
+
+// The text with section holding exactly these entries: each set as withIniValue sets it, in
+// their order, and every other key of the section removed, comments and the rest of the text
+// as they were. A section that is not there yet is added at the end. Nothing when one entry
+// could not be read back as given (see withIniValue).
+std::optional<std::string>
+withIniSection(std::string_view text, std::string_view section,
+               const std::vector<std::pair<std::string, std::string>>& entries);
 
 } // namespace dresk

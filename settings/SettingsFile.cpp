@@ -38,6 +38,27 @@ std::string SettingsFile::read(const std::string& section, const std::string& ke
 }
 
 bool SettingsFile::write(std::string_view section, std::string_view key, std::string_view value) {
+    return replace(
+        [&](const std::string& text) { return withIniValue(text, section, key, value); });
+}
+
+bool SettingsFile::writeSection(std::string_view section,
+                                const std::vector<std::pair<std::string, std::string>>& entries) {
+    return replace([&](const std::string& text) { return withIniSection(text, section, entries); });
+}
+
+bool SettingsFile::removeSection(std::string_view section) {
+    // Removing what is not there touches nothing, and makes no file where there was none.
+    return replace(
+        [&](const std::string& text) -> std::optional<std::string> {
+            return withoutIniSection(text, section);
+        },
+        true);
+}
+
+bool SettingsFile::replace(
+    const std::function<std::optional<std::string>(const std::string&)>& change,
+    bool leaveUnchanged) {
     const std::string target = resolveTarget(path_);
     const auto file = readWholeFile(target);
     if (file.status == WholeFileRead::Status::Failed)
@@ -47,9 +68,11 @@ bool SettingsFile::write(std::string_view section, std::string_view key, std::st
     if (exists && ::access(target.c_str(), W_OK) != 0)
         return false;
 
-    const auto text = withIniValue(file.text, section, key, value);
+    const auto text = change(file.text);
     if (!text)
         return false;
+    if (*text == file.text && leaveUnchanged)
+        return true;
 
     const auto mode = exists ? std::optional<mode_t>(file.mode) : std::nullopt;
     switch (replaceWholeFile(target, *text, mode)) {

@@ -2,8 +2,12 @@
 
 #include "settings/Settings.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace dresk {
 
@@ -39,7 +43,22 @@ public:
         return write(key.section, key.key, value);
     }
 
+    // Stores these entries as the whole of section at once (see withIniSection): its other
+    // keys go. False, leaving the file as it was, as for write.
+    [[nodiscard]] bool
+    writeSection(std::string_view section,
+                 const std::vector<std::pair<std::string, std::string>>& entries);
+
+    // Removes the whole section at once (see withoutIniSection); true too when there is no
+    // such section. False, leaving the file as it was, when it cannot be read whole or written.
+    [[nodiscard]] bool removeSection(std::string_view section);
+
 private:
+    // Replaces the file with what change makes of its text, at once; change gives nothing to
+    // refuse the write. With leaveUnchanged, a text that change keeps as it was is not written.
+    bool replace(const std::function<std::optional<std::string>(const std::string&)>& change,
+                 bool leaveUnchanged = false);
+
     std::string path_;
 };
 

@@ -3,6 +3,8 @@
 #include "base/Ascii.h"
 #include "base/FileDescriptor.h"
 #include "base/Paths.h"
+#include "browse/DirectoryListing.h"
+#include "browse/FileMask.h"
 #include "settings/IniText.h"
 #include "text/Utf8.h"
 
@@ -34,8 +36,9 @@ std::optional<std::chrono::seconds> secondsOf(std::string_view text, std::chrono
 
 class RuleReader {
 public:
-    RuleReader(std::string_view text, std::string section, std::vector<std::string>& problems)
-        : text_(text), section_(std::move(section)), problems_(problems) {}
+    RuleReader(std::string_view text, std::string section, std::vector<std::string>& problems,
+               std::vector<std::string>* keys = nullptr)
+        : text_(text), section_(std::move(section)), problems_(problems), keys_(keys) {}
 
     std::optional<std::string> value(std::string_view key) const {
         return iniValue(text_, section_, key);
@@ -45,6 +48,8 @@ public:
         if (const auto written = value(key))
             message += "=" + *written;
         problems_.push_back(message + ": " + why);
+        if (keys_ != nullptr)
+            keys_->emplace_back(key);
         ok_ = false;
     }
     // "0" or "1"; anything else is refused. Absent: false.
@@ -63,6 +68,7 @@ private:
     std::string_view text_;
     std::string section_;
     std::vector<std::string>& problems_;
+    std::vector<std::string>* keys_;
     bool ok_ = true;
 };
 
@@ -104,12 +110,7 @@ void readFolder(RuleReader& reader, WatchRule& rule, const std::string& profileD
         reader.refuse("dir", "the folder to watch is missing");
         return;
     }
-    rule.directory =
-        std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
-            .lexically_normal()
-            .string();
-    while (rule.directory.size() > 1 && rule.directory.back() == '/')
-        rule.directory.pop_back();
+    rule.directory = watchedFolder(dir, profileDirectory);
     if (const auto why = unreadableFolder(rule.directory))
         reader.refuse("dir", "the folder " + rule.directory + " cannot be read: " + *why);
     for (const auto& [other, directory] : folders)
@@ -188,7 +189,43 @@ void readTimes(RuleReader& reader, WatchRule& rule) {
     }
 }
 
+// The rule of section, or nothing when reader refused any of it; folders as for readFolder.
+std::optional<WatchRule> readRule(RuleReader& reader, std::string_view iniText,
+                                  const std::string& section, const std::string& profileDirectory,
+                                  const EchoLookup& echoes, const CodePages& pages,
+                                  std::vector<std::pair<std::string, std::string>>& folders) {
+    WatchRule rule;
+    rule.name = section.substr(kWatchSectionPrefix.size());
+    if (rule.name.empty())
+        reader.refuse("", "a watched folder needs a name: [watch.NAME]");
+    refuseUnknownKeys(reader, iniText, section);
+    readFolder(reader, rule, profileDirectory, folders);
+    rule.mask = reader.value("mask").value_or("");
+    if (rule.mask.empty())
+        rule.mask = "*";
+    readEcho(reader, rule, echoes, pages);
+    readDescription(reader, rule, pages);
+    rule.ownDescriptions = reader.flag("owndesc");
+    rule.deleteAfterSend = reader.flag("delete");
+    readTimes(reader, rule);
+    if (!reader.ok())
+        return std::nullopt;
+    return rule;
+}
+
 } // namespace
+
+std::string watchedFolder(const std::string& dir, const std::string& profileDirectory) {
+    if (dir.empty())
+        return {};
+    std::string folder =
+        std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
+            .lexically_normal()
+            .string();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
 
 WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profileDirectory,
                               const EchoLookup& echoes, const CodePages& pages) {
@@ -198,22 +235,9 @@ WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profi
         if (!isWatchSection(section))
             continue;
         RuleReader reader(iniText, section, read.problems);
-        WatchRule rule;
-        rule.name = section.substr(kWatchSectionPrefix.size());
-        if (rule.name.empty())
-            reader.refuse("", "a watched folder needs a name: [watch.NAME]");
-        refuseUnknownKeys(reader, iniText, section);
-        readFolder(reader, rule, profileDirectory, folders);
-        rule.mask = reader.value("mask").value_or("");
-        if (rule.mask.empty())
-            rule.mask = "*";
-        readEcho(reader, rule, echoes, pages);
-        readDescription(reader, rule, pages);
-        rule.ownDescriptions = reader.flag("owndesc");
-        rule.deleteAfterSend = reader.flag("delete");
-        readTimes(reader, rule);
-        if (reader.ok())
-            read.rules.push_back(std::move(rule));
+        if (auto rule =
+                readRule(reader, iniText, section, profileDirectory, echoes, pages, folders))
+            read.rules.push_back(std::move(*rule));
     }
     if (read.rules.empty() && read.problems.empty())
         read.problems.push_back(
@@ -221,6 +245,65 @@ WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profi
     if (!read.problems.empty())
         read.rules.clear();
     return read;
+}
+
+std::vector<WatchSection> watchSections(std::string_view iniText) {
+    std::vector<WatchSection> sections;
+    for (const std::string& section : iniSections(iniText))
+        if (isWatchSection(section))
+            sections.push_back(
+                {section.substr(kWatchSectionPrefix.size()), iniEntries(iniText, section)});
+    return sections;
+}
+
+WatchRuleCheck checkWatchRule(std::string_view name, const WatchEntries& entries,
+                              const std::string& profileDirectory, const EchoLookup& echoes,
+                              const CodePages& pages, const std::vector<WatchSection>& otherRules) {
+    WatchRuleCheck check;
+    const std::string section = std::string(kWatchSectionPrefix) + std::string(name);
+    auto tell = [&](std::string key, std::string message) {
+        check.problems.push_back({std::move(key), std::move(message)});
+    };
+    // The rule as dresk.ini would hold it, so that it is read exactly as the watcher reads it.
+    std::string text;
+    if (!withIniValue(text, section, "dir", "")) {
+        tell("", "[" + section +
+                     "]: a name cannot hold ] or a line break, nor begin or end "
+                     "with a blank");
+        return check;
+    }
+    for (const auto& [key, value] : entries) {
+        if (auto next = withIniValue(text, section, key, value))
+            text = std::move(*next);
+        else
+            tell(key, "[" + section + "] " + key + ": cannot hold a line break");
+    }
+    if (iniSections(text).empty())
+        text = "[" + section + "]\n"; // a rule with no entries is still a section of its own
+
+    // The folders of the other rules, as the watcher would have read them before this one.
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const WatchSection& other : otherRules) {
+        if (equalsIgnoringAsciiCase(other.name, name))
+            tell("", "[" + section + "]: another watched folder has this name already");
+        for (const auto& [key, value] : other.entries)
+            if (equalsIgnoringAsciiCase(key, "dir") && !value.empty())
+                folders.emplace_back(other.name, watchedFolder(value, profileDirectory));
+    }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> keys;
+    RuleReader reader(text, section, messages, &keys);
+    check.rule = readRule(reader, text, section, profileDirectory, echoes, pages, folders);
+    for (std::size_t i = 0; i < messages.size(); ++i)
+        tell(keys[i], messages[i]);
+    if (!check.problems.empty())
+        check.rule.reset();
+    return check;
+}
+
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& mask) {
+    return listDirectory(folder, FileMask(mask.empty() ? "*" : mask));
 }
 
 } // namespace dresk

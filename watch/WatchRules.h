@@ -4,8 +4,10 @@
 #include "text/CodePages.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dresk {
@@ -53,5 +55,45 @@ struct WatchRulesRead {
 // range. No section at all is a problem too: there is nothing to watch.
 WatchRulesRead readWatchRules(std::string_view iniText, const std::string& profileDirectory,
                               const EchoLookup& echoes, const CodePages& pages);
+
+// The folder a rule's dir names: absolute (a relative one lies in profileDirectory), spelt
+// one way, without a slash at its end; empty for an empty dir.
+std::string watchedFolder(const std::string& dir, const std::string& profileDirectory);
+
+// The entries of one [watch.NAME] section, as key and value, in their order.
+using WatchEntries = std::vector<std::pair<std::string, std::string>>;
+
+struct WatchSection {
+    std::string name; // after "watch."
+    WatchEntries entries;
+};
+
+// Every [watch.NAME] section of iniText as it is written, in file order, good or not.
+std::vector<WatchSection> watchSections(std::string_view iniText);
+
+struct WatchRuleProblem {
+    std::string key; // what it is about: "dir", "echo"... or "" for the name
+    std::string message;
+};
+
+// One rule before it is written: rule when it would be followed, else every reason why not.
+struct WatchRuleCheck {
+    std::optional<WatchRule> rule;
+    std::vector<WatchRuleProblem> problems;
+};
+
+// Checks the rule that [watch.name] with these entries would be, beside otherRules (the
+// other sections, without the one being edited): each message is the one readWatchRules
+// gives for it, as it is read by the same steps. A folder another rule watches is told
+// whichever rule comes first in the file. Beyond what readWatchRules says: a name another
+// rule has already (only the first section of a name counts), and a name or value that
+// dresk.ini could not hold.
+WatchRuleCheck checkWatchRule(std::string_view name, const WatchEntries& entries,
+                              const std::string& profileDirectory, const EchoLookup& echoes,
+                              const CodePages& pages, const std::vector<WatchSection>& otherRules);
+
+// The names of the files of folder that mask ("*" when empty) admits now, as the watcher
+// sees them, in the order of the file list. Throws ListingError as listDirectory does.
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& mask);
 
 } // namespace dresk

@@ -67,6 +67,34 @@ void SettingsStore::write(Entries entries, std::function<void(bool)> done) {
         runOnWorker(&writer_, [path = path(), entries] { return writeEntries(path, entries); }));
 }
 
+void SettingsStore::writeSection(std::string section, SectionEntries entries,
+                                 std::function<void(bool)> done) {
+    replace(
+        [section = std::move(section), entries = std::move(entries)](const std::string& path) {
+            return SettingsFile(path).writeSection(section, entries);
+        },
+        std::move(done));
+}
+
+void SettingsStore::removeSection(std::string section, std::function<void(bool)> done) {
+    replace([section = std::move(section)](
+                const std::string& path) { return SettingsFile(path).removeSection(section); },
+            std::move(done));
+}
+
+void SettingsStore::replace(std::function<bool(const std::string&)> change,
+                            std::function<void(bool)> done) {
+    using Result = WorkerResult<bool>;
+    auto* watcher = new QFutureWatcher<Result>(this);
+    connect(watcher, &QFutureWatcher<Result>::finished, this, [watcher, done = std::move(done)] {
+        watcher->deleteLater();
+        if (done)
+            done(watcher->result().value.value_or(false));
+    });
+    watcher->setFuture(runOnWorker(
+        &writer_, [path = path(), change = std::move(change)] { return change(path); }));
+}
+
 bool SettingsStore::writeNow(SettingKey key, const std::string& value) {
     writer_.waitForDone(); // what was asked for earlier is written first
     const bool written = SettingsFile(path()).write(key, value);

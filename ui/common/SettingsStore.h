@@ -39,6 +39,13 @@ public:
     void write(SettingKey key, std::string value, std::function<void(bool written)> done = {}) {
         write(Entries{{key, std::move(value)}}, std::move(done));
     }
+    // Writes section to hold exactly these entries, or removes it (no entries), in one
+    // replace of the file after the writes asked for before; then calls done on this object's
+    // thread with whether it was written. current() holds none of these sections.
+    using SectionEntries = std::vector<std::pair<std::string, std::string>>;
+    void writeSection(std::string section, SectionEntries entries,
+                      std::function<void(bool written)> done = {});
+    void removeSection(std::string section, std::function<void(bool written)> done = {});
     // The same, waiting until it is done: for the end of the program only.
     bool writeNow(SettingKey key, const std::string& value);
 
@@ -49,6 +56,9 @@ signals:
 private:
     // Sets key in current() and tells of it when that changes its value.
     void apply(SettingKey key, const std::string& value);
+    // Runs change on the writer's thread, then done here with what it gave.
+    void replace(std::function<bool(const std::string& path)> change,
+                 std::function<void(bool written)> done);
 
     Profile profile_;
     Settings current_;
