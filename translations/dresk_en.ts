@@ -354,6 +354,157 @@
     </message>
 </context>
 <context>
+    <name>WatchRulesPage</name>
+    <message>
+        <source>&amp;Наблюдаемые папки:</source>
+        <translation>&amp;Watched folders:</translation>
+    </message>
+    <message>
+        <source>Наблюдаемые папки</source>
+        <translation>Watched folders</translation>
+    </message>
+    <message>
+        <source>Имя</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Папка</source>
+        <translation>Folder</translation>
+    </message>
+    <message>
+        <source>Маска</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Файлэха</source>
+        <translation>File echo</translation>
+    </message>
+    <message>
+        <source>&amp;Добавить</source>
+        <translation>&amp;Add</translation>
+    </message>
+    <message>
+        <source>Добавить папку</source>
+        <translation>Add a folder</translation>
+    </message>
+    <message>
+        <source>&amp;Изменить</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>Изменить папку</source>
+        <translation>Edit the folder</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>Удалить папку</source>
+        <translation>Remove the folder</translation>
+    </message>
+    <message>
+        <source>Запись настроек папок</source>
+        <translation>Writing the folders' settings</translation>
+    </message>
+    <message>
+        <source>И&amp;мя:</source>
+        <translation>Na&amp;me:</translation>
+    </message>
+    <message>
+        <source>&amp;Папка:</source>
+        <translation>&amp;Folder:</translation>
+    </message>
+    <message>
+        <source>Мас&amp;ка:</source>
+        <translation>Mas&amp;k:</translation>
+    </message>
+    <message>
+        <source>*</source>
+        <translation>*</translation>
+    </message>
+    <message>
+        <source>&amp;Файлэха:</source>
+        <translation>File ec&amp;ho:</translation>
+    </message>
+    <message>
+        <source>&amp;Описание:</source>
+        <translation>&amp;Description:</translation>
+    </message>
+    <message>
+        <source>Описание</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Сначала собственное описание фа&amp;йла</source>
+        <translation>The file's &amp;own description first</translation>
+    </message>
+    <message>
+        <source>Сначала собственное описание файла</source>
+        <translation>The file's own description first</translation>
+    </message>
+    <message>
+        <source>Уда&amp;лять отправленные файлы</source>
+        <translation>De&amp;lete the files sent</translation>
+    </message>
+    <message>
+        <source>Удалять отправленные файлы</source>
+        <translation>Delete the files sent</translation>
+    </message>
+    <message>
+        <source>&amp;Выдержка, с:</source>
+        <translation>Se&amp;ttle time, s:</translation>
+    </message>
+    <message>
+        <source>Выдержка в секундах</source>
+        <translation>Settle time in seconds</translation>
+    </message>
+    <message>
+        <source>10</source>
+        <translation>10</translation>
+    </message>
+    <message>
+        <source>Пов&amp;торы через, с:</source>
+        <translation>Retr&amp;y after, s:</translation>
+    </message>
+    <message>
+        <source>Повторы через секунды</source>
+        <translation>Retries after these seconds</translation>
+    </message>
+    <message>
+        <source>60,300,1800</source>
+        <translation>60,300,1800</translation>
+    </message>
+    <message>
+        <source>Сохранить папку</source>
+        <translation>Save the folder</translation>
+    </message>
+    <message>
+        <source>Отм&amp;енить</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>Отменить изменения папки</source>
+        <translation>Cancel the changes to the folder</translation>
+    </message>
+    <message>
+        <source>Ошибки в настройках папки</source>
+        <translation>Problems in the folder's settings</translation>
+    </message>
+    <message>
+        <source>Подходящие файлы сей&amp;час:</source>
+        <translation>Files that match &amp;now:</translation>
+    </message>
+    <message>
+        <source>Файлы папки, подходящие под маску</source>
+        <translation>Files of the folder that the mask matches</translation>
+    </message>
+    <message>
+        <source>Со&amp;хранить</source>
+        <translation>Sa&amp;ve the folder</translation>
+    </message>
+</context>
+<context>
     <name>WatcherPanel</name>
     <message>
         <source>Наблюдатель за папками</source>
@@ -755,12 +906,27 @@ Send them again?</translation>
         <source>Неизвестная кодовая страница: %1.</source>
         <translation>Unknown code page: %1.</translation>
     </message>
+    <message>
+        <source>Папки</source>
+        <translation>Folders</translation>
+    </message>
 </context>
 <context>
     <name>dresk::StartupSequence</name>
     <message>
         <source>Не удалось прочитать конфигурацию: %1</source>
         <translation>Could not read the configuration: %1</translation>
+    </message>
+</context>
+<context>
+    <name>dresk::WatchRulesPage</name>
+    <message>
+        <source>Папка %1</source>
+        <translation>Folder %1</translation>
+    </message>
+    <message>
+        <source>Новая папка</source>
+        <translation>New folder</translation>
     </message>
 </context>
 <context>

@@ -307,20 +307,23 @@ TEST_F(Accessibility, TheAboutTextIsReadableAsAWhole) {
 // --- Mnemonics -----------------------------------------------------------------------------
 
 // The Alt+letter keys of window, with what each one belongs to: every label (which must
-// have a buddy), every button and check box with a caption, and the menu bar's titles.
+// have a buddy), every button and check box with a caption, and the menu bar's titles; of
+// what is shown together (a page of a window with pages is shown with the rest of the window,
+// and its keys work only while it is).
 QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
     QMultiHash<QKeySequence, QString> keys;
     auto add = [&](const QString& caption) {
         keys.insert(QKeySequence::mnemonic(caption), withoutMnemonic(caption));
     };
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->window() != window || label->text().isEmpty())
+        if (label->window() != window || label->text().isEmpty() || !label->isVisibleTo(window))
             continue;
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
         add(label->text());
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        if (button->window() == window && !button->text().isEmpty())
+        if (button->window() == window && !button->text().isEmpty() &&
+            button->isVisibleTo(window))
             add(button->text());
     if (auto* main = qobject_cast<QMainWindow*>(window))
         for (QAction* title : main->menuBar()->actions())
@@ -339,11 +342,17 @@ protected:
 
 TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
     startProgram();
-    for (QWidget* window : {static_cast<QWidget*>(windows->mainform.get()),
-                            static_cast<QWidget*>(windows->settingsDialog())}) {
-        SCOPED_TRACE(window->objectName().toStdString());
+    auto* pages = windows->settingsDialog()->findChild<QTabWidget*>("pages");
+    ASSERT_NE(pages, nullptr);
+    std::vector<std::pair<QWidget*, int>> shown{{windows->mainform.get(), -1}};
+    for (int page = 0; page < pages->count(); ++page)
+        shown.emplace_back(windows->settingsDialog(), page);
+    for (const auto& [window, page] : shown) {
+        if (page >= 0)
+            pages->setCurrentIndex(page);
+        SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(page));
         const QMultiHash<QKeySequence, QString> keys = altKeys(window);
-        EXPECT_GE(keys.size(), 5);
+        EXPECT_GE(keys.size(), page < 0 ? 5 : 2);
         for (const QKeySequence& key : keys.uniqueKeys()) {
             const QStringList owners = keys.values(key);
             EXPECT_FALSE(key.isEmpty()) << "no mnemonic: " << owners.join('|').toStdString();

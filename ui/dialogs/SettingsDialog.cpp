@@ -1,11 +1,12 @@
 #include "ui/dialogs/SettingsDialog.h"
 
 #include "describe/DescriptionText.h"
-#include "text/CodePages.h"
 #include "settings/Language.h"
+#include "text/CodePages.h"
 #include "ui/common/Messages.h"
 #include "ui/common/PathBytes.h"
 #include "ui/common/SettingsStore.h"
+#include "ui/dialogs/WatchRulesPage.h"
 #include "ui_SettingsDialog.h"
 
 #include <QComboBox>
@@ -27,6 +28,10 @@ SettingsDialog::SettingsDialog(SettingsStore& settings, QWidget* parent)
     for (QComboBox* page : {ui_->ansicp, ui_->oemcp, ui_->dizcp})
         connect(page, &QComboBox::editTextChanged, this, &SettingsDialog::checkCodePages);
     FormCreate();
+    rules_ = new WatchRulesPage(settings_.profile().watchSections(),
+                                settings_.profile().directory(), settings_.profile().pages(),
+                                WatchRulesWriter::forStore(settings_), this);
+    ui_->pages->addTab(rules_, tr("Папки"));
     // Tab goes through the fields of the page shown; Ctrl+Tab and the pages' Alt keys turn
     // the pages. So the dialog still opens on its first field.
     ui_->pages->tabBar()->setFocusPolicy(Qt::NoFocus);
@@ -58,6 +63,10 @@ int languageIndex(const std::string& value) {
 }
 
 } // namespace
+
+void SettingsDialog::setEchoes(std::shared_ptr<const EchoLookup> echoes) {
+    rules_->setEchoes(std::move(echoes));
+}
 
 void SettingsDialog::FormCreate() {
     const Settings& settings = settings_.current();

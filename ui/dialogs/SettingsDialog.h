@@ -16,7 +16,9 @@ class QLineEdit;
 
 namespace dresk {
 
+class EchoLookup;
 class SettingsStore;
+class WatchRulesPage;
 
 // The settings a sysop changes, on pages: the paths of the Olvane configuration and of kelto,
 // the code pages, the descriptions, the guard against sending again and the language. Each
@@ -28,6 +30,9 @@ class SettingsDialog : public QDialog {
 public:
     explicit SettingsDialog(SettingsStore& settings, QWidget* parent = nullptr);
     ~SettingsDialog() override;
+
+    // The configuration's echoes, which the rules of watched folders must name.
+    void setEchoes(std::shared_ptr<const EchoLookup> echoes);
 
 private slots:
     // Handlers, named after their controls and events.
@@ -47,6 +52,7 @@ private:
     // The entries whose value in the dialog differs from what dresk.ini holds now.
     std::vector<std::pair<SettingKey, std::string>> changedEntries() const;
 
+    WatchRulesPage* rules_ = nullptr;
     QFileDialog* openconfig_ = nullptr;
     QFileDialog* openkelto_ = nullptr;
 };

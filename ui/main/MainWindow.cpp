@@ -1,6 +1,7 @@
 #include "ui/main/MainWindow.h"
 
 #include "base/Paths.h"
+#include "catalogue/EchoLookup.h"
 #include "describe/DescriptionSource.h"
 #include "ui/browser/FileList.h"
 #include "ui/common/Messages.h"
@@ -175,6 +176,14 @@ void MainWindow::connectHandlers() {
             journalWindow_->reload();
     });
     connect(startup_, &StartupSequence::done, this, &MainWindow::startupFinished);
+    connect(startup_, &StartupSequence::echoesRead, this,
+            [this](std::shared_ptr<const EchoSearch> echoes) {
+                // The watched folders' rules name echoes too.
+                echoes_ = std::make_shared<const EchoLookup>(std::move(echoes),
+                                                             settings_->profile().pages());
+                if (settingsDialog_)
+                    settingsDialog_->setEchoes(echoes_);
+            });
 }
 
 void MainWindow::noteProfileProblems() {
@@ -203,8 +212,11 @@ void MainWindow::noteProfileProblems() {
 }
 
 SettingsDialog* MainWindow::settingsDialog() {
-    if (!settingsDialog_)
+    if (!settingsDialog_) {
         settingsDialog_ = new SettingsDialog(*settings_, this);
+        if (echoes_)
+            settingsDialog_->setEchoes(echoes_);
+    }
     return settingsDialog_;
 }
 

@@ -21,6 +21,7 @@ class QMessageBox;
 namespace dresk {
 
 class DescriptionLookup;
+class EchoLookup;
 class DescriptionPreview;
 class EchoSelector;
 class FileBrowser;
@@ -135,6 +136,8 @@ private:
     HelpOpener helpOpener_;
     QStringList manualDirs_;
     QPointer<QWidget> focusBeforeSend_;
+    // The configuration's echoes, once read: the settings dialog checks rules against them.
+    std::shared_ptr<const EchoLookup> echoes_;
     bool painted_ = false;
     bool quitting_ = false;
     // The refused write on closing is being shown: once it is answered the window closes.

@@ -67,6 +67,7 @@ void StartupSequence::echoesLoaded() {
     // The user may have typed an echo of their own meanwhile; it stays.
     const QString typed = selector.currentText();
     selector.setEchoes(echoes, parts_.pages);
+    emit echoesRead(echoes);
     selector.selectPreferred(parts_.settings.profile().settings().preferredEcho);
     if (!typed.isEmpty() && selector.selectedIndex() < 0)
         selector.setCurrentText(typed);

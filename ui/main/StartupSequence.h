@@ -46,6 +46,8 @@ public:
 
 signals:
     void done();
+    // The echo list of the configuration has been read.
+    void echoesRead(std::shared_ptr<const dresk::EchoSearch> echoes);
 
 private:
     // The echo list, and the search over it, as the worker made them.
