@@ -412,8 +412,8 @@ bool isFrame(const Token& token, bool atEnd) {
            (atEnd && std::u32string_view(U"!?)(\"'").find(c) == std::u32string_view::npos);
 }
 
-// The text a line keeps, or nothing when its words do not outweigh its art.
-std::u32string cleanLine(std::u32string line) {
+// Blanks, drawing characters and runs of filler signs become spaces.
+void blankArt(std::u32string& line) {
     for (char32_t& c : line) {
         if (isBlankLike(c) || isArt(c)) {
             c = U' ';
@@ -431,23 +431,24 @@ std::u32string cleanLine(std::u32string line) {
         blankFillers(line, i, j);
         i = j;
     }
+}
 
+// The space-separated tokens of line, each classified; three or more characters standing
+// alone in a row spell a banner ("R E L E A S E") or dot a drawing (". . . ."), and are dropped.
+std::vector<Token> tokensOf(std::u32string_view line) {
     std::vector<Token> tokens;
-    const std::u32string_view view = line;
-    for (std::size_t i = 0; i < view.size();) {
-        if (view[i] == U' ') {
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] == U' ') {
             ++i;
             continue;
         }
-        std::size_t j = view.find(U' ', i);
+        std::size_t j = line.find(U' ', i);
         if (j == std::u32string_view::npos) {
-            j = view.size();
+            j = line.size();
         }
-        tokens.push_back(classify(stripDecoration(view.substr(i, j - i))));
+        tokens.push_back(classify(stripDecoration(line.substr(i, j - i))));
         i = j;
     }
-    // Three or more characters standing alone in a row spell a banner ("R E L E A S E") or
-    // dot a drawing (". . . .").
     for (std::size_t i = 0; i < tokens.size();) {
         std::size_t j = i;
         while (j < tokens.size() && tokens[j].single) {
@@ -460,8 +461,12 @@ std::u32string cleanLine(std::u32string line) {
         }
         i = j == i ? i + 1 : j;
     }
+    return tokens;
+}
 
-    // Letters of words against what draws: tokens of art whole, and the signs of the rest.
+// Whether the letters of words outweigh what draws: tokens of art whole, and the signs of the
+// rest.
+bool wordsOutweighArt(const std::vector<Token>& tokens) {
     std::size_t words = 0;
     std::size_t art = 0;
     for (const Token& token : tokens) {
@@ -478,10 +483,12 @@ std::u32string cleanLine(std::u32string line) {
             break;
         }
     }
-    if (words < 2 || art > words) {
-        return {};
-    }
-    // What frames the line at its ends goes, from the outside in.
+    return words >= 2 && art <= words;
+}
+
+// The tokens joined by single spaces, without what frames the line at its ends (taken from
+// the outside in) and without frames and dropped tokens inside it.
+std::u32string joinWithoutFrames(const std::vector<Token>& tokens) {
     std::size_t first = 0;
     std::size_t last = tokens.size();
     for (;;) {
@@ -507,6 +514,16 @@ std::u32string cleanLine(std::u32string line) {
         kept.append(token.text);
     }
     return kept;
+}
+
+// The text a line keeps, or nothing when its words do not outweigh its art.
+std::u32string cleanLine(std::u32string line) {
+    blankArt(line);
+    const std::vector<Token> tokens = tokensOf(line);
+    if (!wordsOutweighArt(tokens)) {
+        return {};
+    }
+    return joinWithoutFrames(tokens);
 }
 
 // At most maxLength characters: cut after the last whole word that leaves room for "...".

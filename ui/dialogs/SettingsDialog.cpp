@@ -27,7 +27,7 @@ SettingsDialog::SettingsDialog(SettingsStore& settings, QWidget* parent)
     connect(ui_->save, &QPushButton::clicked, this, &SettingsDialog::onSaveClicked);
     for (QComboBox* page : {ui_->ansicp, ui_->oemcp, ui_->dizcp})
         connect(page, &QComboBox::editTextChanged, this, &SettingsDialog::checkCodePages);
-    FormCreate();
+    fillFields();
     rules_ = new WatchRulesPage(settings_.profile().watchSections(),
                                 settings_.profile().directory(), settings_.profile().pages(),
                                 WatchRulesWriter::forStore(settings_), this);
@@ -68,7 +68,7 @@ void SettingsDialog::setEchoes(std::shared_ptr<const EchoLookup> echoes) {
     rules_->setEchoes(std::move(echoes));
 }
 
-void SettingsDialog::FormCreate() {
+void SettingsDialog::fillFields() {
     const Settings& settings = settings_.current();
     ui_->configpath->setText(pathText(settings.configPath));
     ui_->keltopath->setText(pathText(settings.processorPath));

@@ -36,7 +36,7 @@ public:
 
 private slots:
     // Handlers, named after their controls and events.
-    void FormCreate();
+    void fillFields();
     void onBrowseConfigClicked();
     void onBrowseKeltoClicked();
     void onSaveClicked();
