@@ -72,6 +72,13 @@ public:
         daemon_.waitForFinished();
     }
     bool up() const { return !address_.isEmpty(); }
+    // Puts manager on the bus where systemd's user manager answers.
+    bool serve(StandInManager& manager) {
+        QDBusConnection standIn = connect(QStringLiteral("stand-in"));
+        return standIn.registerService(QStringLiteral("org.freedesktop.systemd1")) &&
+               standIn.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &manager,
+                                      QDBusConnection::ExportAllSlots);
+    }
     QDBusConnection connect(const QString& name) {
         names_ << name;
         return QDBusConnection::connectToBus(address_, name);
@@ -136,10 +143,7 @@ TEST_F(WatcherPanelTest, StartsStopsAndEnablesTheUserServiceOverDBus) {
     if (!bus.up())
         GTEST_SKIP() << "no dbus-daemon to make a private bus with";
     StandInManager manager;
-    QDBusConnection standIn = bus.connect(QStringLiteral("stand-in"));
-    ASSERT_TRUE(standIn.registerService(QStringLiteral("org.freedesktop.systemd1")));
-    ASSERT_TRUE(standIn.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &manager,
-                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.serve(manager));
 
     auto shown = panel(start.str(), bus.connect(QStringLiteral("client")));
     QTRY_VERIFY(button(*shown, "watcherstart")->isVisible());
@@ -163,10 +167,7 @@ TEST_F(WatcherPanelTest, TheServiceIsOfferedOnlyForTheProfileItWatches) {
     if (!bus.up())
         GTEST_SKIP() << "no dbus-daemon to make a private bus with";
     StandInManager manager;
-    QDBusConnection standIn = bus.connect(QStringLiteral("stand-in"));
-    ASSERT_TRUE(standIn.registerService(QStringLiteral("org.freedesktop.systemd1")));
-    ASSERT_TRUE(standIn.registerObject(QStringLiteral("/org/freedesktop/systemd1"), &manager,
-                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.serve(manager));
     auto shown = panel("/elsewhere/.config/dresk", bus.connect(QStringLiteral("client")));
     QTRY_VERIFY(status(*shown).contains("dresk-hatch -C"));
     EXPECT_FALSE(button(*shown, "watcherstart")->isVisible());
