@@ -1,6 +1,7 @@
 #include "describe/DescriptionText.h"
 
 #include "base/Ascii.h"
+#include "text/CodePageDetection.h"
 #include "text/CodePages.h"
 #include "text/Utf8.h"
 
@@ -554,7 +555,8 @@ void cutToLength(std::u32string& text, std::size_t maxLength) {
 } // namespace
 
 DecodedDescription decodeDescriptionText(std::string_view bytes, const std::string& codePage) {
-    const std::string asked = codePage.empty() ? CodePages::localeCodeSet() : codePage;
+    const DizChoice choice = readDizChoice(codePage);
+    const std::string asked = choice.page.empty() ? CodePages::localeCodeSet() : choice.page;
     // UTF-16 before Ctrl-Z is looked for: its bytes may hold 0x1A in any character.
     for (const auto& [mark, name] :
          {std::pair<std::string_view, const char*>{"\xFF\xFE", "UTF-16LE"},
@@ -573,6 +575,11 @@ DecodedDescription decodeDescriptionText(std::string_view bytes, const std::stri
     const bool ascii = isAscii(bytes);
     if (!ascii && isValidUtf8(bytes)) {
         return {std::string(bytes), "UTF-8"};
+    }
+    if (choice.automatic && !ascii) {
+        if (std::optional<std::string> found = detectCyrillicCodePage(bytes)) {
+            return {decodeIn(bytes, *found), *found};
+        }
     }
     if (isUtf8Name(asked) && !ascii) {
         // Not UTF-8 at all: these files were written under DOS.

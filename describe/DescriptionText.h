@@ -27,7 +27,9 @@ struct DecodedDescription {
 };
 
 // Decodes the raw bytes of a description; codePage is an iconv name of an ASCII-based code page
-// (`[codepages] diz=`), empty for the locale's code set.
+// (`[codepages] diz=`), empty for the locale's code set, or "auto:" and such a name: then the
+// Cyrillic code page of text that is neither ASCII nor UTF-8 is found from its bytes where it can
+// be told (detectCyrillicCodePage), and the name given is used where it cannot.
 DecodedDescription decodeDescriptionText(std::string_view bytes, const std::string& codePage);
 
 // The decoded text as it reads on a screen, without its codes: lines end in '\n'; ESC [ n C is

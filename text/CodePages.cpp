@@ -68,12 +68,27 @@ CodePages CodePages::create(const std::string& ansiName, const std::string& oemN
 CodePages CodePages::create(const std::string& ansiName, const std::string& oemName,
                             const std::string& dizName, std::vector<std::string>* problems) {
     CodePages pages = create(ansiName, oemName, problems);
-    if (!dizName.empty()) {
+    if (dizName.empty() || equalsIgnoringAsciiCase(dizName, kAutomaticDiz)) {
+        pages.dizAutomatic_ = true;
+    } else {
         const std::string diz = resolve(dizName, "diz", problems);
         // An unknown name falls back to the "OEM" code page, the usual one of these files.
         pages.diz_ = diz == dizName ? diz : std::string();
     }
     return pages;
+}
+
+std::string CodePages::dizName() const {
+    if (dizAutomatic_)
+        return std::string(kAutomaticDiz) + ":" + oem_;
+    return diz_.empty() ? oem_ : diz_;
+}
+
+DizChoice readDizChoice(std::string_view name) {
+    const std::string prefix = std::string(kAutomaticDiz) + ":";
+    if (name.starts_with(prefix))
+        return {true, std::string(name.substr(prefix.size()))};
+    return {false, std::string(name)};
 }
 
 std::string CodePages::localeCodeSet() {

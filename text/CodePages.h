@@ -22,8 +22,8 @@ public:
     // replacement is reported in problems as "key=value" (key "ansi" or "oem").
     static CodePages create(const std::string& ansiName, const std::string& oemName,
                             std::vector<std::string>* problems = nullptr);
-    // The same with the code page of the descriptions files carry (key "diz"); empty means
-    // the "OEM" one.
+    // The same with the code page of the descriptions files carry (key "diz"): empty or
+    // "auto" has it found for each file, the "OEM" one when it cannot be told.
     static CodePages create(const std::string& ansiName, const std::string& oemName,
                             const std::string& dizName, std::vector<std::string>* problems);
 
@@ -33,7 +33,9 @@ public:
     const std::string& ansiName() const { return ansi_; }
     const std::string& oemName() const { return oem_; }
     const std::string& fileSystemName() const { return fileSystem_; }
-    const std::string& dizName() const { return diz_.empty() ? oem_ : diz_; }
+    // The code page of descriptions: a name, or "auto:" and the page to fall back on (see
+    // readDizChoice).
+    std::string dizName() const;
 
     // Nothing when a character cannot be represented in the target code page.
     std::optional<std::string> ansiToOem(std::string_view text) const;
@@ -54,7 +56,19 @@ private:
     std::string oem_;
     std::string fileSystem_;
     std::string diz_;
+    bool dizAutomatic_ = false;
 };
+
+// `[codepages] diz=auto`: the code page of each description is found from its bytes.
+inline constexpr std::string_view kAutomaticDiz = "auto";
+
+// What CodePages::dizName() says: whether to find the code page, and the page to read in (the
+// one to fall back on when it is found).
+struct DizChoice {
+    bool automatic = false;
+    std::string page;
+};
+DizChoice readDizChoice(std::string_view name);
 
 // Whether name is a code page dresk can convert from and to, as dresk.ini may name it (no
 // "//TRANSLIT" or other suffix).

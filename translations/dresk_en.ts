@@ -405,7 +405,7 @@
     </message>
     <message>
         <source>Запись настроек папок</source>
-        <translation>Writing the folders' settings</translation>
+        <translation>Writing the folders&apos; settings</translation>
     </message>
     <message>
         <source>И&amp;мя:</source>
@@ -437,11 +437,11 @@
     </message>
     <message>
         <source>Сначала собственное описание фа&amp;йла</source>
-        <translation>The file's &amp;own description first</translation>
+        <translation>The file&apos;s &amp;own description first</translation>
     </message>
     <message>
         <source>Сначала собственное описание файла</source>
-        <translation>The file's own description first</translation>
+        <translation>The file&apos;s own description first</translation>
     </message>
     <message>
         <source>Уда&amp;лять отправленные файлы</source>
@@ -489,7 +489,7 @@
     </message>
     <message>
         <source>Ошибки в настройках папки</source>
-        <translation>Problems in the folder's settings</translation>
+        <translation>Problems in the folder&apos;s settings</translation>
     </message>
     <message>
         <source>Подходящие файлы сей&amp;час:</source>
@@ -909,6 +909,10 @@ Send them again?</translation>
     <message>
         <source>Папки</source>
         <translation>Folders</translation>
+    </message>
+    <message>
+        <source>автоматически</source>
+        <translation>automatic</translation>
     </message>
 </context>
 <context>

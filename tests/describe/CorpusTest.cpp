@@ -18,26 +18,42 @@ struct CorpusCase {
     std::string expected;
 };
 
-class CorpusTest : public ::testing::TestWithParam<CorpusCase> {};
-
-// Each upload is a zip with its FILE_ID.DIZ, read as on a system whose diz= says CP437, the
-// code page these files were drawn in.
-TEST_P(CorpusTest, GivesTheLineASysopWouldSend) {
-    const CorpusCase& c = GetParam();
-    const std::string bytes = readFile(std::string(DRESK_DESCRIBE_CORPUS) + "/" + c.file);
-    ASSERT_FALSE(bytes.empty());
+// The line a corpus file gives, uploaded as a zip with its FILE_ID.DIZ (or as the list it is,
+// beside the file it describes), read in codePage (`[codepages] diz=`, as CodePages names it).
+std::string lineOf(const std::string& file, const std::string& entry, const std::string& codePage,
+                   std::size_t maxLength = kDefaultDescriptionLength) {
+    const std::string bytes = readFile(std::string(DRESK_DESCRIBE_CORPUS) + "/" + file);
+    EXPECT_FALSE(bytes.empty()) << file;
     TempDir dir;
     std::string target;
-    if (c.entry.empty()) {
+    if (entry.empty()) {
         target = dir.file("upload.zip");
         writeArchive(target, kZip, {{"FILE_ID.DIZ", bytes}, {"program.exe", "MZ"}});
     } else {
-        writeFile(dir.file(c.file), bytes);
-        target = dir.file(c.entry);
+        writeFile(dir.file(file), bytes);
+        target = dir.file(entry);
         writeFile(target, "x");
     }
-    const DescribeResult result = findOwnDescription(target, "CP437", ArchiveHelper{DRESK_ARCHIVE_HELPER_PATH});
-    EXPECT_EQ(result.description ? result.description->text : std::string(), c.expected);
+    const DescribeResult result = findOwnDescription(
+        target, codePage, ArchiveHelper{DRESK_ARCHIVE_HELPER_PATH}, nullptr, maxLength);
+    return result.description ? result.description->text : std::string();
+}
+
+class CorpusTest : public ::testing::TestWithParam<CorpusCase> {};
+
+// Each upload is read as on a system whose diz= says CP437, the code page these files were
+// drawn in.
+TEST_P(CorpusTest, GivesTheLineASysopWouldSend) {
+    const CorpusCase& c = GetParam();
+    EXPECT_EQ(lineOf(c.file, c.entry, "CP437"), c.expected);
+}
+
+// With diz= unset the code page is found for each file; for art drawn in CP437 and for plain
+// ASCII that must change nothing, whatever the "OEM" code page it falls back on.
+TEST_P(CorpusTest, FindingTheCodePageChangesNothingForThem) {
+    const CorpusCase& c = GetParam();
+    EXPECT_EQ(lineOf(c.file, c.entry, "auto:CP437"), c.expected);
+    EXPECT_EQ(lineOf(c.file, c.entry, "auto:CP866"), lineOf(c.file, c.entry, "CP866"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -114,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Real descriptions written in a Cyrillic code page (see SOURCES.md), each with the code page it
+// was written in: with diz= unset, each gives the line it gives under its own code page, even
+// where the "OEM" code page to fall back on is another one.
+struct CyrillicCase {
+    std::string file;
+    std::string codePage;
+};
+
+class CyrillicCorpus : public ::testing::TestWithParam<CyrillicCase> {};
+
+TEST_P(CyrillicCorpus, IsReadInItsOwnCodePage) {
+    const CyrillicCase& c = GetParam();
+    const std::string right = lineOf(c.file, {}, c.codePage, 0);
+    EXPECT_NE(right.find("\xD0"), std::string::npos) << "no Cyrillic in: " << right;
+    for (const char* fallback : {"auto:CP437", "auto:CP1251", "auto:KOI8-R", "auto:CP866"})
+        EXPECT_EQ(lineOf(c.file, {}, fallback, 0), right) << fallback;
+    EXPECT_NE(lineOf(c.file, {}, "CP1251", 0), right) << "the code page matters for this file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CyrillicCorpus,
+                         ::testing::Values(CyrillicCase{"farmanager-ftp-cp866.diz", "CP866"},
+                                           CyrillicCase{"simpleindent-cp866.diz", "CP866"}),
+                         [](const auto& test) {
+                             std::string name = test.param.file;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
 
 } // namespace
 } // namespace dresk::test

@@ -1,5 +1,7 @@
 #include "ui/dialogs/SettingsDialog.h"
 
+#include "base/Ascii.h"
+#include "base/Platform.h"
 #include "describe/DescriptionText.h"
 #include "settings/Language.h"
 #include "text/CodePages.h"
@@ -64,6 +66,10 @@ int languageIndex(const std::string& value) {
 
 } // namespace
 
+QString SettingsDialog::automaticText() {
+    return tr("автоматически");
+}
+
 void SettingsDialog::setEchoes(std::shared_ptr<const EchoLookup> echoes) {
     rules_->setEchoes(std::move(echoes));
 }
@@ -77,6 +83,11 @@ void SettingsDialog::fillFields() {
     fillCodePages(ui_->ansicp, settings.ansiCodePage);
     fillCodePages(ui_->oemcp, settings.oemCodePage);
     fillCodePages(ui_->dizcp, settings.dizCodePage);
+    // Found for each file: the default, and what "auto" in dresk.ini says.
+    ui_->dizcp->setItemText(0, automaticText());
+    if (settings.dizCodePage.empty() ||
+        equalsIgnoringAsciiCase(settings.dizCodePage, kAutomaticDiz))
+        ui_->dizcp->setCurrentIndex(0);
     ui_->ownbydefault->setChecked(settings.descriptionsFromFiles);
     ui_->dupguard->setChecked(settings.askBeforeSendingAgain);
     ui_->language->setCurrentIndex(languageIndex(settings.language));
@@ -87,6 +98,8 @@ void SettingsDialog::checkCodePages() {
     QStringList unknown;
     for (QComboBox* box : {ui_->ansicp, ui_->oemcp, ui_->dizcp}) {
         const QString name = box->currentText().trimmed();
+        if (box == ui_->dizcp && name == automaticText())
+            continue;
         if (!name.isEmpty() && !isKnownCodePage(name.toStdString()))
             unknown << name;
     }
@@ -104,6 +117,12 @@ std::vector<std::pair<SettingKey, std::string>> SettingsDialog::changedEntries()
     asked.ansiCodePage = ui_->ansicp->currentText().trimmed().toStdString();
     asked.oemCodePage = ui_->oemcp->currentText().trimmed().toStdString();
     asked.dizCodePage = ui_->dizcp->currentText().trimmed().toStdString();
+    if (ui_->dizcp->currentText().trimmed() == automaticText()) {
+        // Absent and "auto" say the same: what dresk.ini holds stays.
+        const bool automaticNow =
+            now.dizCodePage.empty() || equalsIgnoringAsciiCase(now.dizCodePage, kAutomaticDiz);
+        asked.dizCodePage = automaticNow ? now.dizCodePage : std::string(kAutomaticDiz);
+    }
     asked.descriptionsFromFiles = ui_->ownbydefault->isChecked();
     asked.askBeforeSendingAgain = ui_->dupguard->isChecked();
     const int language = ui_->language->currentIndex();
@@ -154,11 +173,11 @@ void SettingsDialog::onBrowseConfigClicked() {
 }
 
 void SettingsDialog::onBrowseKeltoClicked() {
-#ifdef Q_OS_WIN
-    const QString filter = QStringLiteral("kelto (kelto*.exe)");
-#else
-    const QString filter = QStringLiteral("kelto (kelto*)");
-#endif
+    // kelto as its file is called on this system.
+    const QString filter =
+        QStringLiteral("kelto (kelto*%1)")
+            .arg(QString::fromLatin1(platform::kProgramSuffix.data(),
+                                     qsizetype(platform::kProgramSuffix.size())));
     browse(fileDialog(openkelto_, "openkelto", SettingsDialog::tr("Укажите размещение kelto.exe"),
                       filter),
            ui_->keltopath);

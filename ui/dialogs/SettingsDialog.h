@@ -43,6 +43,9 @@ private slots:
     void checkCodePages();
 
 private:
+    // What the list of the descriptions' code page shows for a page found for each file.
+    static QString automaticText();
+
     std::unique_ptr<Ui::SettingsDialog> ui_;
     SettingsStore& settings_;
     bool saving_ = false;
