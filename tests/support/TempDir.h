@@ -52,4 +52,11 @@ inline std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Puts a file in place whole, as an upload that is renamed once complete.
+inline void drop(const std::string& path, const std::string& bytes) {
+    const std::string part = path + ".part";
+    writeFile(part, bytes);
+    std::filesystem::rename(part, path);
+}
+
 } // namespace dresk::test

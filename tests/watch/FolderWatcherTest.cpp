@@ -71,13 +71,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-// Puts a file in place whole, as an upload that is renamed once complete.
-void drop(const std::string& path, const std::string& bytes) {
-    const std::string part = path + ".part";
-    writeFile(part, bytes);
-    fs::rename(part, path);
-}
-
 class ClockedWatcher : public ::testing::Test {
 protected:
     ClockedWatcher() {

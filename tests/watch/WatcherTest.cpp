@@ -37,13 +37,6 @@ std::size_t count(const std::string& text, const std::string& part) {
     return found;
 }
 
-// Puts a file in place whole, as an upload that is renamed once complete.
-void drop(const std::string& path, const std::string& bytes) {
-    const std::string part = path + ".part";
-    writeFile(part, bytes);
-    fs::rename(part, path);
-}
-
 class Watcher : public ::testing::Test {
 protected:
     Watcher() {
