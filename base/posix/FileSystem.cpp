@@ -1,5 +1,7 @@
 #include "base/FileSystem.h"
 
+#include "base/Paths.h"
+
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace dresk {
 
@@ -198,6 +201,16 @@ long currentProcessId() { return static_cast<long>(::getpid()); }
 
 bool processExists(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+std::string currentDirectory() {
+    std::vector<char> buffer(4096);
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.data();
 }
 
 } // namespace dresk

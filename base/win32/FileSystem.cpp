@@ -1,5 +1,7 @@
 #include "base/FileSystem.h"
 
+#include "base/Paths.h"
+
 #include "base/win32/Wide.h"
 
 #include <cerrno>
@@ -321,6 +323,18 @@ bool processExists(long pid) {
         return ::GetLastError() != ERROR_INVALID_PARAMETER;
     DWORD code = 0;
     return !::GetExitCodeProcess(process.get(), &code) || code == STILL_ACTIVE;
+}
+
+std::string currentDirectory() {
+    const DWORD needed = ::GetCurrentDirectoryW(0, nullptr);
+    if (needed == 0)
+        return {};
+    std::wstring path(needed, L'\0');
+    const DWORD length = ::GetCurrentDirectoryW(needed, path.data());
+    if (length == 0 || length >= needed)
+        return {};
+    path.resize(length);
+    return win32::narrow(path);
 }
 
 } // namespace dresk
