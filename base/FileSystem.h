@@ -85,7 +85,9 @@ std::string runningProgramPath();
 
 // Advisory locks on a whole open file. They belong to the open file, not to the process: a
 // second descriptor of the same file in the same process is refused while one holds it. A
-// lock goes when its descriptor is closed, or its process ends however it ends.
+// lock goes when its descriptor is closed, or its process ends however it ends. A shared lock
+// needs a descriptor open for reading, an exclusive one a descriptor open for writing. Locks
+// keep out only other locks: a reader that takes none reads the file, on Windows too.
 enum class LockKind { Shared, Exclusive };
 // 0 once held; EWOULDBLOCK when another holds it and wait is false; else an errno.
 int lockFile(int fd, LockKind kind, bool wait);
