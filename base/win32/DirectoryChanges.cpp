@@ -35,16 +35,23 @@ struct DirectoryChanges::State {
         bool pending = false;
         alignas(DWORD) std::byte buffer[kBufferSize];
 
-        ~Watched() {
+        ~Watched() { close(); }
+
+        // Lets the directory go: a folder deleted while it is watched is only marked for
+        // deletion, and goes once the last handle to it is closed.
+        void close() {
             if (pending) {
                 DWORD bytes = 0;
                 ::CancelIoEx(directory, &overlapped);
                 ::GetOverlappedResult(directory, &overlapped, &bytes, TRUE);
+                pending = false;
             }
             if (event != nullptr)
                 ::CloseHandle(event);
             if (directory != INVALID_HANDLE_VALUE)
                 ::CloseHandle(directory);
+            event = nullptr;
+            directory = INVALID_HANDLE_VALUE;
         }
 
         // Asks for the next changes; false when the directory can no longer be watched.
@@ -171,12 +178,15 @@ void DirectoryChanges::read(std::vector<DirectoryChange>& out) {
                 out.push_back({DirectoryChange::Kind::Overflow, directory, {}});
             } else {
                 // The directory was deleted, or its volume went.
+                watched.close();
                 out.push_back({DirectoryChange::Kind::Lost, directory, {}});
                 continue;
             }
         }
-        if (!watched.start())
+        if (!watched.start()) {
+            watched.close();
             out.push_back({DirectoryChange::Kind::Lost, directory, {}});
+        }
     }
 }
 
