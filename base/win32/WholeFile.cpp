@@ -5,9 +5,11 @@
 #include "base/Io.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <io.h>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -142,6 +144,23 @@ StageResult stageNamed(const Place& place, std::string_view data, std::optional<
     return {std::nullopt, EEXIST};
 }
 
+// How long a rename waits for the target to be let go of.
+constexpr std::chrono::milliseconds kRenameWait{1000};
+
+// Renames staged over target: 0, or the errno of what failed. Windows refuses to replace a
+// file while anyone holds it open, even one who lets it be deleted; the readers of these files
+// (another dresk among them) hold them only while they read, so a refusal is tried again for a
+// moment before it is taken for the directory's.
+int replaceTarget(const std::string& staged, const std::string& target) {
+    const auto until = std::chrono::steady_clock::now() + kRenameWait;
+    for (;;) {
+        const int error = renameFile(staged, target);
+        if (error != EACCES || std::chrono::steady_clock::now() >= until)
+            return error;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 } // namespace
 
 WholeFileRead readWholeFile(const std::string& path) {
@@ -179,7 +198,7 @@ Replacement replaceWholeFile(const std::string& target, std::string_view data,
     // The staged file stays open and locked through the rename: it was opened letting others
     // rename and delete it.
     const std::string& staged = result.staged->path;
-    if (const int error = renameFile(staged, target); error != 0) {
+    if (const int error = replaceTarget(staged, target); error != 0) {
         result.staged->fd.reset();
         removeFile(staged);
         return isRefusal(error) ? Replacement::DirectoryRefuses : Replacement::Failed;
