@@ -5,6 +5,7 @@
 #include "base/FileSystem.h"
 #include "base/Io.h"
 #include "base/PageMemory.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -151,15 +152,10 @@ Word secondWord(std::string_view line, std::size_t from = 0) {
 }
 
 std::string resolve(const std::string& path, const std::string& baseDirectory) {
-    if (path.empty() || path.front() == '/' || baseDirectory.empty()) {
+    if (path.empty() || isAbsolutePath(path) || baseDirectory.empty()) {
         return path;
     }
-    std::string resolved = baseDirectory;
-    if (resolved.back() != '/') {
-        resolved += '/';
-    }
-    resolved += path;
-    return resolved;
+    return joinPath(baseDirectory, path);
 }
 
 // What the sort moves around: an index entry and four bytes of its name from the depth being
