@@ -3,7 +3,9 @@
 #include "base/FileDescriptor.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dresk {
@@ -20,6 +22,9 @@ struct ChildSetup {
     // POSIX systems, which a Ctrl+C meant for us in a terminal does not reach; a job object on
     // Windows).
     bool ownGroup = false;
+    // Changes to our environment for the child alone: a value sets a variable, nothing removes
+    // it.
+    std::vector<std::pair<std::string, std::optional<std::string>>> environment;
     // Windows: the command line the child reads (GetCommandLineA gives these bytes back
     // exactly), taken as it is. Empty: one made from argv by the rules programs parse it by.
     // Elsewhere unused: the child gets argv.

@@ -1,6 +1,17 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace dresk {
+
+// The program's arguments as the program reads them: the bytes given on POSIX systems; on
+// Windows the words of its UTF-16 command line in UTF-8, whatever the "ANSI" code page holds.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Has what the program writes to a console shown as the UTF-8 it is (Windows' console shows
+// its own code page otherwise); nothing to do elsewhere.
+void useUtf8Console();
 
 // Whether fd is a terminal that shows the escape sequences of a progress line (on Windows a
 // console, switched to read them).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ inline constexpr int kStandardError = 2;
 // read(2), pread(2) and write(2), each retried while a signal interrupts it before any byte
 // moved: the result is what the call itself returns (bytes, 0 at the end, -1 with errno).
 ssize_t readRetry(int fd, void* buffer, std::size_t count) noexcept;
-ssize_t preadRetry(int fd, void* buffer, std::size_t count, off_t offset) noexcept;
+ssize_t preadRetry(int fd, void* buffer, std::size_t count, std::int64_t offset) noexcept;
 ssize_t writeRetry(int fd, const void* data, std::size_t count) noexcept;
 
 // Every byte of data written, short writes continued: 0, or the errno of the write that

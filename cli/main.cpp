@@ -1,5 +1,6 @@
 // dresk-hatch: the send of dresk from a terminal and from scripts. Every rule of the send is
 // the core's (send/); this only reads the command line and says what happened.
+#include "base/Console.h"
 #include "cli/HatchOptions.h"
 #include "cli/HatchRun.h"
 #include "cli/Interruption.h"
@@ -9,14 +10,23 @@
 #include <clocale>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     using namespace dresk;
     // The terminal's code set decides how typed texts and shown names are converted, and the
     // file system's names are in it: as in the window.
     std::setlocale(LC_ALL, "");
+    useUtf8Console();
 
-    const ParsedOptions parsed = parseOptions(argc, argv);
+    // The words as the program reads them everywhere (on Windows, UTF-8 from the UTF-16 line).
+    std::vector<std::string> words = programArguments(argc, argv);
+    std::vector<char*> wordPointers;
+    for (std::string& word : words)
+        wordPointers.push_back(word.data());
+    wordPointers.push_back(nullptr);
+    const ParsedOptions parsed =
+        parseOptions(static_cast<int>(words.size()), wordPointers.data());
     if (!parsed.options) {
         std::fprintf(stderr, "dresk-hatch: %s\nTry 'dresk-hatch --help' for more.\n",
                      parsed.error.c_str());

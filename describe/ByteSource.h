@@ -30,7 +30,7 @@ public:
     }
     std::int64_t size() const override { return size_; }
     ssize_t readAt(std::int64_t offset, char* out, std::size_t count) override {
-        return preadRetry(fd_, out, count, static_cast<off_t>(offset));
+        return preadRetry(fd_, out, count, offset);
     }
 
 private:

@@ -90,7 +90,7 @@ int JournalIndex::refresh(const std::atomic<bool>* cancel) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
             return 0;
         const ssize_t got = preadRetry(fd_.get(), block + held, kBlock - held,
-                                       static_cast<off_t>(blockStart + held));
+                                       static_cast<std::int64_t>(blockStart + held));
         if (got < 0)
             return errno;
         if (got == 0)
@@ -161,7 +161,7 @@ EarlierSend JournalIndex::readBack(std::uint64_t offset) const {
     std::string line;
     for (std::size_t want = 4096; want <= 2 * kJournalMaxLine; want *= 2) {
         line.resize(want);
-        const ssize_t got = preadRetry(fd_.get(), line.data(), want, static_cast<off_t>(offset));
+        const ssize_t got = preadRetry(fd_.get(), line.data(), want, static_cast<std::int64_t>(offset));
         if (got <= 0)
             return send;
         line.resize(static_cast<std::size_t>(got));

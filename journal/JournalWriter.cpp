@@ -89,7 +89,7 @@ bool JournalWriter::endsInPieceOfLine() noexcept {
     const std::optional<FileStatus> status =
         readable_ ? fileStatusOf(fd_.get()) : std::optional<FileStatus>();
     if (!status || (status->size > 0 &&
-                    preadRetry(fd_.get(), &last, 1, static_cast<off_t>(status->size - 1)) != 1))
+                    preadRetry(fd_.get(), &last, 1, static_cast<std::int64_t>(status->size - 1)) != 1))
         return brokenLine_; // all that can be told is what our own writes left
     return last != '\n';
 }

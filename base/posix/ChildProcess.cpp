@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -168,6 +169,32 @@ std::vector<std::pair<int, int>> givenDescriptors(const ChildSetup& setup) {
     return given;
 }
 
+// Our environment with the setup's changes, as posix_spawn takes it; valid while entries is.
+std::vector<char*> childEnvironment(const ChildSetup& setup, std::vector<std::string>& entries) {
+    std::vector<char*> envp;
+    if (setup.environment.empty()) {
+        for (char** e = environ; *e != nullptr; ++e)
+            envp.push_back(*e);
+        envp.push_back(nullptr);
+        return envp;
+    }
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry = *e;
+        const std::string_view name = entry.substr(0, entry.find('='));
+        const bool changed = std::any_of(setup.environment.begin(), setup.environment.end(),
+                                         [&](const auto& change) { return change.first == name; });
+        if (!changed)
+            entries.emplace_back(entry);
+    }
+    for (const auto& [name, value] : setup.environment)
+        if (value)
+            entries.push_back(name + "=" + *value);
+    for (std::string& entry : entries)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    return envp;
+}
+
 } // namespace
 
 struct ChildProcess::State {
@@ -220,10 +247,12 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
         return err;
     }
 
+    std::vector<std::string> entries;
+    std::vector<char*> envp = childEnvironment(setup, entries);
     pid_t pid = -1;
     // Not the path-searching variant: a name without a slash must not pick some other
     // program from PATH.
-    err = ::posix_spawn(&pid, args[0], actions.get(), attributes.get(), args.data(), environ);
+    err = ::posix_spawn(&pid, args[0], actions.get(), attributes.get(), args.data(), envp.data());
     if (err != 0) {
         return err;
     }

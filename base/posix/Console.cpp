@@ -9,6 +9,12 @@ namespace dresk {
 static_assert(SIGINT == kInterruptRequest && SIGTERM == kTerminateRequest &&
               SIGHUP == kReloadRequest);
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+void useUtf8Console() {}
+
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 void handleStopRequests(void (*handler)(int)) {

@@ -13,10 +13,10 @@ ssize_t readRetry(int fd, void* buffer, std::size_t count) noexcept {
     return got;
 }
 
-ssize_t preadRetry(int fd, void* buffer, std::size_t count, off_t offset) noexcept {
+ssize_t preadRetry(int fd, void* buffer, std::size_t count, std::int64_t offset) noexcept {
     ssize_t got;
     do
-        got = ::pread(fd, buffer, count, offset);
+        got = ::pread(fd, buffer, count, static_cast<off_t>(offset));
     while (got < 0 && errno == EINTR);
     return got;
 }

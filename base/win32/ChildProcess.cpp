@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cwchar>
 #include <fcntl.h>
 #include <io.h>
 #include <utility>
@@ -135,6 +136,44 @@ private:
     bool ok_ = false;
 };
 
+// Our environment with the setup's changes, as a UTF-16 block (sorted without regard to
+// letter case, as Windows keeps it); empty when nothing changes.
+std::wstring childEnvironment(const ChildSetup& setup) {
+    if (setup.environment.empty())
+        return {};
+    std::vector<std::wstring> entries;
+    if (LPWCH block = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
+            const std::wstring_view entry = e;
+            // Entries such as "=C:=C:\\" hold the current directories of drives.
+            const std::size_t equals = entry.find(L'=', 1);
+            const std::wstring name(entry.substr(0, equals));
+            const bool changed = std::any_of(
+                setup.environment.begin(), setup.environment.end(), [&](const auto& change) {
+                    return ::CompareStringOrdinal(name.c_str(), -1,
+                                                  win32::widen(change.first).c_str(), -1,
+                                                  TRUE) == CSTR_EQUAL;
+                });
+            if (!changed)
+                entries.emplace_back(entry);
+        }
+        ::FreeEnvironmentStringsW(block);
+    }
+    for (const auto& [name, value] : setup.environment)
+        if (value)
+            entries.push_back(win32::widen(name) + L"=" + win32::widen(*value));
+    std::sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
 // How often a wait looks at a pipe: anonymous pipes cannot be waited on.
 constexpr DWORD kPipeLookMs = 5;
 
@@ -197,11 +236,14 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
     const std::wstring program = win32::widen(argv[0]);
     std::wstring line = commandLineFor(argv, setup);
     const std::wstring directory = win32::widen(setup.workingDirectory);
-    DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED;
+    std::wstring environment = childEnvironment(setup);
+    DWORD flags = EXTENDED_STARTUPINFO_PRESENT | CREATE_NO_WINDOW | CREATE_SUSPENDED |
+                  CREATE_UNICODE_ENVIRONMENT;
     if (setup.ownGroup)
         flags |= CREATE_NEW_PROCESS_GROUP;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags, nullptr,
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, flags,
+                          environment.empty() ? nullptr : environment.data(),
                           directory.empty() ? nullptr : directory.c_str(),
                           &startup.StartupInfo, &started))
         return win32::errnoFromLastError();

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <io.h>
 #include <windows.h>
+#include <shellapi.h>
+
+#include "base/win32/Wide.h"
 
 namespace dresk {
 
@@ -32,6 +35,23 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 }
 
 } // namespace
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (words == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(win32::narrow(words[i]));
+    ::LocalFree(words);
+    return arguments;
+}
+
+void useUtf8Console() {
+    ::SetConsoleOutputCP(CP_UTF8);
+}
 
 bool isTerminal(int fd) {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));

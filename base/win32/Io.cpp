@@ -24,7 +24,7 @@ ssize_t readRetry(int fd, void* buffer, std::size_t count) noexcept {
 
 // A read at an offset through the file's handle. Unlike pread(2) it moves the file position,
 // which no caller relies on.
-ssize_t preadRetry(int fd, void* buffer, std::size_t count, off_t offset) noexcept {
+ssize_t preadRetry(int fd, void* buffer, std::size_t count, std::int64_t offset) noexcept {
     const HANDLE handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
         errno = EBADF;

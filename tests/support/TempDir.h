@@ -1,23 +1,51 @@
 #pragma once
 
+#include "base/Platform.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
 namespace dresk::test {
+
+// The path of a file named as the program names it (UTF-8 on Windows, the file system's bytes
+// elsewhere), for the standard library, which reads a narrow name in Windows' "ANSI" code page.
+inline std::filesystem::path pathOf(const std::string& name) {
+    if constexpr (platform::kWindows)
+        return std::filesystem::path(std::u8string(name.begin(), name.end()));
+    else
+        return std::filesystem::path(name);
+}
+
+// The other way.
+inline std::string nameOf(const std::filesystem::path& path) {
+    if constexpr (platform::kWindows) {
+        const std::u8string name = path.u8string();
+        return std::string(name.begin(), name.end());
+    } else {
+        return path.string();
+    }
+}
 
 // A fresh directory under the system's temporary directory, removed with all it holds.
 class TempDir {
 public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dresk-test-XXXXXX").string();
-        if (::mkdtemp(tmpl.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
+        std::random_device random;
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const std::filesystem::path candidate =
+                base / ("dresk-test-" + std::to_string(random() % 100000000));
+            // False when the name is taken: another try.
+            if (std::filesystem::create_directory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw std::runtime_error("no temporary directory could be made");
     }
     ~TempDir() {
         std::error_code ignored;
@@ -27,14 +55,16 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
+    std::string str() const { return nameOf(path_); }
+    std::string file(const std::string& name) const {
+        return str() + (platform::kWindows ? "\\" : "/") + name;
+    }
 
     // The names of what the directory holds now.
     std::set<std::string> names() const {
         std::set<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.insert(entry.path().filename().string());
+            names.insert(nameOf(entry.path().filename()));
         return names;
     }
 
@@ -43,12 +73,12 @@ private:
 };
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -56,7 +86,7 @@ inline std::string readFile(const std::string& path) {
 inline void drop(const std::string& path, const std::string& bytes) {
     const std::string part = path + ".part";
     writeFile(part, bytes);
-    std::filesystem::rename(part, path);
+    std::filesystem::rename(pathOf(part), pathOf(path));
 }
 
 } // namespace dresk::test
