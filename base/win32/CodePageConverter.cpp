@@ -49,9 +49,61 @@ bool undefinedIn(wchar_t c, unsigned page) {
     return false;
 }
 
+bool isUtf16(unsigned page) {
+    return page == win32::kUtf16LittleEndian || page == win32::kUtf16BigEndian;
+}
+
+// Whether each surrogate is half of a pair: a lone one is no character in any code set.
+bool pairsSurrogates(std::wstring_view wide) {
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        const wchar_t c = wide[i];
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 1 == wide.size() || wide[i + 1] < 0xDC00 || wide[i + 1] > 0xDFFF)
+                return false;
+            ++i;
+        }
+    }
+    return true;
+}
+
+std::optional<std::string> encodeUtf16(std::wstring_view wide, unsigned page) {
+    if (!pairsSurrogates(wide))
+        return std::nullopt;
+    const bool little = page == win32::kUtf16LittleEndian;
+    std::string out;
+    out.reserve(wide.size() * 2);
+    for (wchar_t c : wide) {
+        const auto low = static_cast<char>(c & 0xFF);
+        const auto high = static_cast<char>((c >> 8) & 0xFF);
+        out += little ? low : high;
+        out += little ? high : low;
+    }
+    return out;
+}
+
+std::optional<std::wstring> decodeUtf16(std::string_view bytes, unsigned page) {
+    if (bytes.size() % 2 != 0)
+        return std::nullopt;
+    const bool little = page == win32::kUtf16LittleEndian;
+    std::wstring wide;
+    wide.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        wide += static_cast<wchar_t>(little ? first | second << 8 : second | first << 8);
+    }
+    if (!pairsSurrogates(wide))
+        return std::nullopt;
+    return wide;
+}
+
 std::optional<std::string> encode(std::wstring_view wide, unsigned page) {
     if (wide.empty())
         return std::string();
+    if (isUtf16(page))
+        return encodeUtf16(wide, page);
     if (wide.size() > INT_MAX / 4)
         return std::nullopt;
     const int size = static_cast<int>(wide.size());
@@ -92,6 +144,8 @@ std::optional<std::string> encode(std::wstring_view wide, unsigned page) {
 std::optional<std::wstring> decode(std::string_view bytes, unsigned page) {
     if (bytes.empty())
         return std::wstring();
+    if (isUtf16(page))
+        return decodeUtf16(bytes, page);
     if (bytes.size() > INT_MAX)
         return std::nullopt;
     const int size = static_cast<int>(bytes.size());

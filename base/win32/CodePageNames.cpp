@@ -47,6 +47,10 @@ bool convertsWithoutChecks(unsigned number) {
 std::optional<unsigned> lookUp(std::string_view name) {
     if (name == "UTF8")
         return CP_UTF8;
+    if (name == "UTF16LE")
+        return kUtf16LittleEndian;
+    if (name == "UTF16BE")
+        return kUtf16BigEndian;
     if (name == "KOI8R")
         return kKoi8R;
     if (name == "KOI8U")
@@ -70,6 +74,8 @@ std::optional<unsigned> lookUp(std::string_view name) {
 
 std::optional<unsigned> codePageNumber(std::string_view name) {
     const std::optional<unsigned> number = lookUp(squeezed(name));
+    if (number == kUtf16LittleEndian || number == kUtf16BigEndian)
+        return number;
     if (!number || convertsWithoutChecks(*number) || !::IsValidCodePage(*number))
         return std::nullopt;
     return number;
@@ -79,6 +85,10 @@ std::optional<std::string> codePageName(unsigned number) {
     std::string name;
     if (number == CP_UTF8)
         name = "UTF-8";
+    else if (number == kUtf16LittleEndian)
+        name = "UTF-16LE";
+    else if (number == kUtf16BigEndian)
+        name = "UTF-16BE";
     else if (number == kKoi8R)
         name = "KOI8-R";
     else if (number == kKoi8U)
@@ -95,7 +105,8 @@ std::optional<std::string> codePageName(unsigned number) {
 }
 
 bool controlsAreCharacters(unsigned number) {
-    return number == CP_UTF8 || (number > kIso8859 && number <= kIso8859 + 15);
+    return number == CP_UTF8 || number == kUtf16LittleEndian || number == kUtf16BigEndian ||
+           (number > kIso8859 && number <= kIso8859 + 15);
 }
 
 } // namespace dresk::win32

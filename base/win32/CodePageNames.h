@@ -6,8 +6,14 @@
 
 namespace dresk::win32 {
 
+// Windows' numbers of UTF-16, which its conversion calls do not take: the layer reads and
+// writes these bytes itself.
+inline constexpr unsigned kUtf16LittleEndian = 1200;
+inline constexpr unsigned kUtf16BigEndian = 1201;
+
 // The Windows code page a name of dresk.ini stands for. Letter case and hyphens do not count.
-// Known are "UTF-8", "KOI8-R", "KOI8-U", "ISO-8859-<n>" (and "LATIN1"), "ASCII", and any page
+// Known are "UTF-8", "UTF-16LE", "UTF-16BE" (the byte order marks of descriptions name
+// these), "KOI8-R", "KOI8-U", "ISO-8859-<n>" (and "LATIN1"), "ASCII", and any page
 // Windows has as "CP<n>", "IBM<n>" or "WINDOWS-<n>" (CP866, IBM866, CP1251, WINDOWS-1251,
 // CP437, CP850, CP852, ...), except the ones that only convert without checks (UTF-7,
 // ISO-2022 and the like): conversions here must be able to refuse. Nothing for any other name.

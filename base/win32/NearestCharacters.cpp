@@ -40,8 +40,8 @@ std::string nearestCharacters(std::string_view lacking, const std::string& codeP
     const std::optional<unsigned> page = win32::codePageNumber(codePage);
     if (!page)
         return std::string();
-    if (*page == CP_UTF8)
-        return std::string(lacking);
+    if (*page == CP_UTF8 || *page == win32::kUtf16LittleEndian || *page == win32::kUtf16BigEndian)
+        return std::string(lacking); // these hold every character
     const std::wstring wide = win32::widen(lacking);
     std::wstring nearest;
     for (std::size_t i = 0; i < wide.size();) {
