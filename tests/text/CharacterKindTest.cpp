@@ -28,8 +28,9 @@ TEST(CharacterKind, TellsLettersNumbersBlanksAndSigns) {
              Case{U'\u0663', Number}, // Arabic-Indic three
              Case{U'²', Number},
              Case{U'\U0001D7D8', Number}, // mathematical double-struck zero
-             Case{U'½', Number, Other},
-             Case{U'\u216B', Number, Letter}, // Roman numeral twelve
+             Case{U'½', Number},
+             Case{U'\u216B', Number},             // Roman numeral twelve
+             Case{U'\U00010E60', Number, Letter}, // Rumi digit one, a historic numeral
              Case{U' ', Blank},
              Case{U'\u00A0', Blank},
              Case{U'\t', Blank},

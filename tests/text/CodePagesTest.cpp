@@ -60,6 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
         // KOI8-U has box drawing at 0xAE and 0xBE, not the Belarusian short u of KOI8-RU.
         ConversionCase{"Koi8uBoxDrawing", "\xAE\xBE", "KOI8-U", "UTF-8",
                        std::string("\xE2\x95\x9D\xE2\x95\xAC")},
+        // The byte order marks of descriptions name UTF-16.
+        ConversionCase{"Utf16LittleEndian", std::string("O\0\x1A\x04", 4), "UTF-16LE", "UTF-8",
+                       std::string("O\xD0\x9A")},
+        ConversionCase{"Utf16BigEndian", std::string("\0O\xD8\x3D\xDE\x00", 6), "UTF-16BE", "UTF-8",
+                       std::string("O\xF0\x9F\x98\x80")},
+        ConversionCase{"Utf16LoneSurrogate", std::string("\x00\xDC", 2), "UTF-16LE", "UTF-8",
+                       std::nullopt},
+        ConversionCase{"Utf16CutShort", std::string("O\0K", 3), "UTF-16LE", "UTF-8", std::nullopt},
         ConversionCase{"Koi8uHasNoShortU", "\xD1\x9E", "UTF-8", "KOI8-U", std::nullopt},
         ConversionCase{"UnknownCodeSet", "abc", "NO-SUCH-CODE-SET", "UTF-8", std::nullopt},
         // Identical code sets are not converted at all, so nothing is checked either: bytes
