@@ -17,6 +17,10 @@ inline constexpr unsigned kUtf16BigEndian = 1201;
 // Windows has as "CP<n>", "IBM<n>" or "WINDOWS-<n>" (CP866, IBM866, CP1251, WINDOWS-1251,
 // CP437, CP850, CP852, ...), except the ones that only convert without checks (UTF-7,
 // ISO-2022 and the like): conversions here must be able to refuse. Nothing for any other name.
+// The pages dresk.ini and the settings offer convert byte for byte as iconv converts them (see
+// base/win32/CodePageConverter.cpp for what that takes). Two others do not: iconv writes the
+// accented letters of CP1258 and some Hebrew ones of CP1255 as a letter and a combining mark,
+// which Windows refuses, and Windows reads 0xCA in CP1255, which iconv leaves undefined.
 std::optional<unsigned> codePageNumber(std::string_view name);
 
 // The name dresk.ini uses for a Windows code page, such as "CP1251" for 1251 or "KOI8-R" for

@@ -35,7 +35,7 @@ bool isLetters(std::wstring_view text) {
 // Where this differs from ICU's transliteration on POSIX systems: letters of a script the page
 // lacks have no best fit and are dropped ("Привет" in CP1252 is left out, not "Privet"); "ß"
 // has none outside the Latin pages that hold it (dropped, not "ss"); "…" becomes one sign, not
-// three dots; and box drawing may become "+", "-" or "|" where ICU drops it.
+// three dots; and box drawing may become "+", "-", "=" or "|" where ICU drops it.
 std::string nearestCharacters(std::string_view lacking, const std::string& codePage) {
     const std::optional<unsigned> page = win32::codePageNumber(codePage);
     if (!page)
