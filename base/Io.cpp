@@ -4,34 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "base/FileSystem.h"
 
 namespace dresk {
-
-ssize_t readRetry(int fd, void* buffer, std::size_t count) noexcept {
-    ssize_t got;
-    do
-        got = ::read(fd, buffer, count);
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-ssize_t preadRetry(int fd, void* buffer, std::size_t count, off_t offset) noexcept {
-    ssize_t got;
-    do
-        got = ::pread(fd, buffer, count, offset);
-    while (got < 0 && errno == EINTR);
-    return got;
-}
-
-ssize_t writeRetry(int fd, const void* data, std::size_t count) noexcept {
-    ssize_t written;
-    do
-        written = ::write(fd, data, count);
-    while (written < 0 && errno == EINTR);
-    return written;
-}
 
 int writeAll(int fd, std::string_view data) noexcept {
     while (!data.empty()) {
@@ -60,7 +35,7 @@ int readAll(int fd, std::string& out, std::size_t limit) {
 }
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor fd(openFile(path, OpenFlags::Read));
     if (!fd)
         return std::nullopt;
     std::string text;

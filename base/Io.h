@@ -8,6 +8,11 @@
 
 namespace dresk {
 
+// The standard descriptors, the same numbers on every system.
+inline constexpr int kStandardInput = 0;
+inline constexpr int kStandardOutput = 1;
+inline constexpr int kStandardError = 2;
+
 // read(2), pread(2) and write(2), each retried while a signal interrupts it before any byte
 // moved: the result is what the call itself returns (bytes, 0 at the end, -1 with errno).
 ssize_t readRetry(int fd, void* buffer, std::size_t count) noexcept;

@@ -1,31 +1,56 @@
 #include "base/Paths.h"
 
-#include <cerrno>
-#include <unistd.h>
-#include <vector>
+#include "base/Platform.h"
 
 namespace dresk {
+
+namespace {
+
+// Windows takes either slash; elsewhere a backslash is a byte of a name like any other.
+bool isSeparator(char c) {
+    return c == '/' || (platform::kWindows && c == '\\');
+}
+
+constexpr char kSeparator = platform::kWindows ? '\\' : '/';
+
+std::size_t lastSeparator(std::string_view path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (isSeparator(path[i - 1]))
+            return i - 1;
+    return std::string_view::npos;
+}
+
+// The length of "C:" at the start of a Windows path, 0 without one.
+std::size_t drivePrefix(std::string_view path) {
+    const bool letter = path.size() >= 2 && path[1] == ':' &&
+                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return platform::kWindows && letter ? 2 : 0;
+}
+
+} // namespace
 
 std::string joinPath(std::string_view dir, std::string_view name) {
     std::string path;
     path.reserve(dir.size() + 1 + name.size());
     path += dir;
-    if (!dir.empty() && dir.back() != '/')
-        path += '/';
+    if (!dir.empty() && !isSeparator(dir.back()) && dir.size() != drivePrefix(dir))
+        path += kSeparator;
     path += name;
     return path;
 }
 
 std::string_view fileNameOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = lastSeparator(path);
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::string directoryOf(std::string_view path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = lastSeparator(path);
     if (slash == std::string_view::npos)
         return ".";
-    return slash == 0 ? std::string("/") : std::string(path.substr(0, slash));
+    // The root keeps its slash: "/" for "/x", and on Windows "C:\" for "C:\x".
+    const std::size_t root = drivePrefix(path);
+    return slash == root ? std::string(path.substr(0, root + 1)) : std::string(path.substr(0, slash));
 }
 
 std::string_view fileSuffix(std::string_view name) {
@@ -33,18 +58,11 @@ std::string_view fileSuffix(std::string_view name) {
     return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-std::string currentDirectory() {
-    std::vector<char> buffer(4096);
-    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            return {};
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
-}
-
 bool isAbsolutePath(std::string_view path) {
-    return !path.empty() && path.front() == '/';
+    // On Windows also "C:\x", "C:/x" and "\\server\share"; a path from the root of the
+    // current drive ("\x") names one file too, whatever the current directory.
+    const std::size_t root = drivePrefix(path);
+    return path.size() > root && isSeparator(path[root]);
 }
 
 std::string absolutePath(const std::string& path) {

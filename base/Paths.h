@@ -5,7 +5,8 @@
 
 namespace dresk {
 
-// Paths are the file system's bytes, '/' their only separator.
+// Paths are the file system's bytes (UTF-8 on Windows), '/' their separator; on Windows '\'
+// too, and the separator joinPath adds there.
 
 // The path of name in dir: one slash between them, none added when dir already ends with one
 // (so "/" and "x" give "/x"); an empty dir gives name alone. Bytes pass unchanged.

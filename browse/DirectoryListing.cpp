@@ -1,12 +1,10 @@
 #include "browse/DirectoryListing.h"
 
+#include "base/FileSystem.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 
@@ -99,35 +97,19 @@ private:
     std::vector<Record> records_;
 };
 
-struct DirectoryCloser {
-    void operator()(DIR* handle) const { ::closedir(handle); }
-};
-
 } // namespace
 
 std::vector<std::string> listDirectory(const std::string& dir, const FileMask& mask) {
-    const std::unique_ptr<DIR, DirectoryCloser> handle(::opendir(dir.c_str()));
-    if (!handle)
-        throw ListingError(dir, errno);
+    DirectoryReader reader(dir);
+    if (reader.error() != 0)
+        throw ListingError(dir, reader.error());
     SortedNames names(mask.folding());
     const FileMask* const filter = mask.matchesEverything() ? nullptr : &mask;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(handle.get());
-        if (entry == nullptr) {
-            if (errno != 0)
-                throw ListingError(dir, errno);
-            break;
-        }
-        bool directory = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-            struct stat st {};
-            directory =
-                ::fstatat(::dirfd(handle.get()), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
-        }
-        if (!directory)
-            names.add(std::string_view(entry->d_name), filter);
-    }
+    while (const std::optional<DirectoryEntry> entry = reader.next())
+        if (!entry->isDirectory)
+            names.add(entry->name, filter);
+    if (reader.error() != 0)
+        throw ListingError(dir, reader.error());
     return names.take();
 }
 

@@ -1,6 +1,7 @@
 #include "browse/NameFolding.h"
 
 #include "base/Ascii.h"
+#include "base/Platform.h"
 #include "text/LetterCase.h"
 #include "text/Utf8.h"
 
@@ -15,6 +16,8 @@ constexpr char32_t lastCharacter = 0x10FFFF;
 } // namespace
 
 NameFolding::NameFolding() {
+    if (platform::kWindows)
+        return; // names are UTF-8 there, whatever the locale
     for (int byte = 1; byte < 0x80; ++byte) {
         const char c = static_cast<char>(byte);
         std::mbstate_t state{};
@@ -27,6 +30,15 @@ NameFolding::NameFolding() {
 }
 
 template <typename Sink> void NameFolding::decodeFrom(std::string_view name, Sink&& sink) const {
+    if (platform::kWindows) {
+        // The program holds Windows' names as UTF-8, not in the C library's code set.
+        for (std::size_t at = 0; at < name.size();) {
+            const Utf8Character c = readUtf8(name, at);
+            sink(c.codePoint);
+            at += c.length;
+        }
+        return;
+    }
     std::mbstate_t state{};
     std::size_t at = 0;
     while (at < name.size()) {

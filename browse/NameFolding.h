@@ -6,7 +6,8 @@
 namespace dresk {
 
 // How file names are compared and matched without regard to case. A name is read as
-// characters of the locale's code set (the LC_CTYPE in force when the object is made) and
+// characters of the locale's code set (the LC_CTYPE in force when the object is made; on
+// Windows, where the program holds names as UTF-8, always UTF-8) and
 // each character is folded as every text of the program is (foldLetterCase). A byte that
 // does not decode stays itself: it counts as one character that comes after every real
 // character, in the order of the byte values (undecodableByte), so a name the locale cannot

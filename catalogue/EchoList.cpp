@@ -2,7 +2,10 @@
 
 #include "base/Ascii.h"
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Io.h"
+#include "base/PageMemory.h"
+#include "base/Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -14,10 +17,6 @@
 #include <thread>
 #include <utility>
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 namespace dresk {
 
 namespace {
@@ -28,57 +27,6 @@ constexpr std::size_t kReadSize = std::size_t{1} << 20;
 constexpr unsigned kLengthBits = 24;
 constexpr std::uint64_t kMaxNameLength = (std::uint64_t{1} << kLengthBits) - 1;
 constexpr std::uint64_t kMaxOffset = (std::uint64_t{1} << (64 - kLengthBits)) - 1;
-
-// Anonymous memory straight from the kernel: pages are only counted once written, and
-// unmapping gives them back at once, which the allocator does not promise for large blocks.
-class MappedBlock {
-public:
-    explicit MappedBlock(std::size_t size) : size_(size) {
-        void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        data_ = static_cast<char*>(p);
-    }
-    MappedBlock(MappedBlock&& other) noexcept
-        : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
-          released_(std::exchange(other.released_, 0)) {}
-    MappedBlock& operator=(MappedBlock&& other) noexcept {
-        std::swap(data_, other.data_);
-        std::swap(size_, other.size_);
-        std::swap(released_, other.released_);
-        return *this;
-    }
-    ~MappedBlock() { release(); }
-    char* data() const { return data_; }
-
-    // Gives back the whole pages below data() + bytes, which the caller no longer needs.
-    void releaseBelow(std::size_t bytes) {
-        static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-        const std::size_t whole = bytes / page * page;
-        if (data_ == nullptr || whole <= released_) {
-            return;
-        }
-        ::munmap(data_ + released_, whole - released_);
-        released_ = whole;
-    }
-
-    void release() {
-        if (data_ != nullptr) {
-            if (released_ < size_) {
-                ::munmap(data_ + released_, size_ - released_);
-            }
-            data_ = nullptr;
-            size_ = 0;
-            released_ = 0;
-        }
-    }
-
-private:
-    char* data_ = nullptr;
-    std::size_t size_ = 0;
-    std::size_t released_ = 0;
-};
 
 // Bytes gathered in fixed blocks while the files are read. A buffer that doubles would copy
 // everything at each growth and briefly hold it twice; here nothing moves until the end, when
@@ -116,7 +64,7 @@ public:
     // Hands the bytes to sink(data, length) in order, releasing each block once handed over.
     template <class Sink> void drain(Sink&& sink) {
         std::size_t left = size_;
-        for (MappedBlock& block : blocks_) {
+        for (PageMemory& block : blocks_) {
             const std::size_t chunk = std::min(left, kBlockSize);
             sink(static_cast<const char*>(block.data()), chunk);
             left -= chunk;
@@ -129,7 +77,7 @@ public:
     }
 
 private:
-    std::vector<MappedBlock> blocks_;
+    std::vector<PageMemory> blocks_;
     std::size_t size_ = 0;
     char* cursor_ = nullptr;
     std::size_t room_ = 0;
@@ -204,15 +152,10 @@ Word secondWord(std::string_view line, std::size_t from = 0) {
 }
 
 std::string resolve(const std::string& path, const std::string& baseDirectory) {
-    if (path.empty() || path.front() == '/' || baseDirectory.empty()) {
+    if (path.empty() || isAbsolutePath(path) || baseDirectory.empty()) {
         return path;
     }
-    std::string resolved = baseDirectory;
-    if (resolved.back() != '/') {
-        resolved += '/';
-    }
-    resolved += path;
-    return resolved;
+    return joinPath(baseDirectory, path);
 }
 
 // What the sort moves around: an index entry and four bytes of its name from the depth being
@@ -419,7 +362,7 @@ private:
 
     // Returns 0, or the errno that stopped the reading; lines read before a failure count.
     int readLines(const std::string& path, ReadBuffer& buffer, bool includesCount) {
-        const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        const FileDescriptor fd(openFile(path, OpenFlags::Read));
         if (!fd.valid()) {
             return errno;
         }
@@ -437,7 +380,8 @@ private:
                     buffer.grow(carried);
                 }
             }
-            const ssize_t got = readRetry(fd.get(), buffer.data() + carried, buffer.size() - carried);
+            const ssize_t got =
+                readRetry(fd.get(), buffer.data() + carried, buffer.size() - carried);
             if (got < 0) {
                 return errno;
             }
@@ -549,7 +493,7 @@ private:
         if (count == 0) {
             return;
         }
-        MappedBlock block(count * sizeof(Record));
+        PageMemory block(count * sizeof(Record));
         Record* const records = ::new (block.data()) Record[count];
         auto* next = reinterpret_cast<char*>(records);
         records_.drain([&next](const char* data, std::size_t length) {

@@ -1,5 +1,7 @@
 #include "cli/HatchRun.h"
 
+#include "base/Io.h"
+
 #include "base/Paths.h"
 #include "catalogue/EchoLookup.h"
 #include "cli/HatchSetup.h"
@@ -15,7 +17,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace dresk {
@@ -332,7 +333,7 @@ int send(const HatchOptions& options, const Setup& setup, SendControl& control) 
     FixedAnswer answer(options.earlierSends);
     SendReport report;
     {
-        TerminalProgress progress(STDERR_FILENO);
+        TerminalProgress progress(kStandardError);
         report = options.dryRun ? rehearseSend(plan, answer, progress, control)
                                 : performSend(plan, answer, progress, control);
     }

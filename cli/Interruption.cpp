@@ -1,7 +1,8 @@
 #include "cli/Interruption.h"
 
+#include "base/Console.h"
+
 #include <atomic>
-#include <csignal>
 
 namespace dresk {
 
@@ -23,12 +24,7 @@ void onSignal(int number) {
 } // namespace
 
 void handleStopSignals(void (*handler)(int)) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(number, &action, nullptr);
+    handleStopRequests(handler);
 }
 
 void Interruption::install(SendControl& control) {

@@ -3,7 +3,7 @@
 #include "base/Io.h"
 #include "base/Paths.h"
 
-#include <unistd.h>
+#include "base/Console.h"
 
 namespace dresk {
 
@@ -14,7 +14,7 @@ constexpr std::string_view kEraseLine = "\r\x1B[K";
 
 } // namespace
 
-TerminalProgress::TerminalProgress(int fd) : fd_(fd), terminal_(::isatty(fd) == 1) {}
+TerminalProgress::TerminalProgress(int fd) : fd_(fd), terminal_(isTerminal(fd)) {}
 
 TerminalProgress::~TerminalProgress() {
     clear();

@@ -1,5 +1,8 @@
 #include "cli/WatchRun.h"
 
+#include "base/Console.h"
+#include "base/FileSystem.h"
+
 #include "catalogue/EchoLookup.h"
 #include "cli/HatchRun.h"
 #include "cli/HatchSetup.h"
@@ -11,11 +14,9 @@
 #include "watch/WatcherPresence.h"
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -26,7 +27,7 @@ static_assert(std::atomic<FolderWatcher*>::is_always_lock_free);
 
 void onSignal(int number) {
     if (FolderWatcher* watcher = watcher_.load()) {
-        if (number == SIGHUP)
+        if (number == kReloadRequest)
             watcher->requestReload();
         else
             watcher->requestStop();
@@ -89,7 +90,7 @@ int runWatch(const HatchOptions& options) {
     }
     StderrLog stderrLog;
     FileWatchLog log(profile, &stderrLog);
-    log.event(WatchLog::Event::Started, {}, {}, "process " + std::to_string(::getpid()));
+    log.event(WatchLog::Event::Started, {}, {}, "process " + std::to_string(currentProcessId()));
     FolderWatcher watcher(std::move(*setup), log, [&options] { return readWatchSetup(options); });
     watcher_.store(&watcher);
     handleStopSignals(onSignal);

@@ -9,9 +9,9 @@
 
 namespace dresk {
 
-// How dresk and its helper dresk-describe talk. The archive reaches the helper as this
-// descriptor, open for reading.
-inline constexpr int kHelperArchiveDescriptor = 3;
+// How dresk and its helper dresk-describe talk. The archive reaches the helper as its standard
+// input, open for reading (the one way to hand a program an open file on every system).
+inline constexpr int kHelperArchiveDescriptor = 0;
 
 // The helper hands its ArchiveScan back over a pipe: one byte for the outcome,
 // then for FILE_ID.DIZ and for DESC.SDI one byte saying whether it was found, its length in

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "base/FileSystem.h"
 #include "base/Io.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <sys/stat.h>
 #include <sys/types.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -25,9 +24,8 @@ public:
 class FileByteSource : public ByteSource {
 public:
     explicit FileByteSource(int fd) : fd_(fd) {
-        struct stat st {};
-        if (::fstat(fd_, &st) == 0) {
-            size_ = st.st_size;
+        if (const auto status = fileStatusOf(fd_)) {
+            size_ = static_cast<std::int64_t>(status->size);
         }
     }
     std::int64_t size() const override { return size_; }

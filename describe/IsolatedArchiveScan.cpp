@@ -2,6 +2,8 @@
 
 #include "base/ChildProcess.h"
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
+#include "base/Io.h"
 #include "base/Paths.h"
 #include "describe/ArchiveHelperPaths.h"
 #include "describe/ArchiveScanFrame.h"
@@ -9,13 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <fcntl.h>
-#include <limits.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -30,24 +25,6 @@ constexpr std::chrono::milliseconds kTick{50};
 
 bool isCancelled(const std::atomic<bool>* cancel) {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
-}
-
-bool isExecutableFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
-
-// The path of our executable; still its old directory after an upgrade replaced the file, when
-// the kernel adds " (deleted)" to the name.
-std::string ownExecutable() {
-    std::string path(PATH_MAX, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) {
-        return {};
-    }
-    path.resize(static_cast<std::size_t>(length));
-    return path;
 }
 
 // One run of the helper: started, read, and never left running.
@@ -68,24 +45,14 @@ public:
             return ArchiveOutcome::HelperFailed;
         }
         FileDescriptor writeEnd;
-        {
-            int fds[2];
-            if (::pipe2(fds, O_CLOEXEC) != 0) {
-                return ArchiveOutcome::HelperFailed;
-            }
-            output_.reset(fds[0]);
-            writeEnd.reset(fds[1]);
-        }
-        // poll says when there is something to read; a read must never wait all the same.
-        if (::fcntl(output_.get(), F_SETFL, O_NONBLOCK) != 0) {
+        if (makeOutputPipe(output_, writeEnd) != 0) {
             return ArchiveOutcome::HelperFailed;
         }
         ChildSetup setup;
-        setup.descriptors = {{writeEnd.get(), STDOUT_FILENO}, {fd, kHelperArchiveDescriptor}};
+        setup.input = fd;
+        setup.output = writeEnd.get();
         // Whatever the helper might start goes with it.
-        setup.ownProcessGroup = true;
-        // The processor time bound works by SIGXCPU, whatever we ignore.
-        setup.defaultSignals = {SIGXCPU, SIGPIPE};
+        setup.ownGroup = true;
         if (child_.start({helper_.path}, setup) != 0) {
             return ArchiveOutcome::HelperFailed;
         }
@@ -98,14 +65,13 @@ private:
     // Kills the helper if it still runs, and waits for it.
     void stop() {
         if (child_.running()) {
-            child_.signal(SIGKILL);
-            child_.wait(0);
-            result_.usage.peakMemoryKiB = child_.usage().ru_maxrss;
+            child_.kill();
+            child_.wait(true);
+            result_.usage.peakMemoryKiB = child_.peakMemoryKiB();
         }
     }
 
     ArchiveOutcome supervise() {
-        FileDescriptor exitNotice = child_.exitNotice();
         std::array<char, 16 * 1024> buffer;
         for (;;) {
             if (isCancelled(cancel_)) {
@@ -117,47 +83,30 @@ private:
                 stop();
                 return ArchiveOutcome::TimedOut;
             }
-            if (!output_.valid() && child_.wait(WNOHANG)) {
-                result_.usage.peakMemoryKiB = child_.usage().ru_maxrss;
+            if (!output_.valid() && child_.wait(false)) {
+                result_.usage.peakMemoryKiB = child_.peakMemoryKiB();
                 return answer();
             }
-            // Until the output ends, the helper is watched through it; after that, through
-            // the notice of its exit (or by the tick where there is none).
-            pollfd watched{};
-            nfds_t count = 0;
-            if (output_.valid()) {
-                watched = {output_.get(), POLLIN, 0};
-                count = 1;
-            } else if (exitNotice.valid()) {
-                watched = {exitNotice.get(), POLLIN, 0};
-                count = 1;
-            }
+            // Until the output ends, the helper is watched through it; after that, for its
+            // end alone.
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - now);
             const int timeout = static_cast<int>(std::min(left, kTick).count());
-            const int ready = ::poll(&watched, count, timeout);
-            if (ready < 0 && errno != EINTR) {
-                stop(); // no memory for poll: nothing can be watched
+            const ChildWait seen = child_.waitFor(output_.valid() ? output_.get() : -1, timeout);
+            if (seen == ChildWait::Failed) {
+                stop(); // no memory to wait with: nothing can be watched
                 return ArchiveOutcome::HelperFailed;
             }
-            if (ready <= 0) {
+            if (seen != ChildWait::Readable || !output_.valid()) {
                 continue;
             }
-            if (!output_.valid()) {
-                if (!child_.wait(WNOHANG)) {
-                    exitNotice.reset(); // it lied; the ticks will do
-                    continue;
-                }
-                result_.usage.peakMemoryKiB = child_.usage().ru_maxrss;
-                return answer();
-            }
-            const ssize_t got = ::read(output_.get(), buffer.data(), buffer.size());
+            const ssize_t got = readRetry(output_.get(), buffer.data(), buffer.size());
             if (got > 0) {
                 received_.append(buffer.data(), static_cast<std::size_t>(got));
                 if (received_.size() > kArchiveScanFrameLimit) {
                     stop(); // more than any answer: the helper has gone astray
                     return ArchiveOutcome::HelperFailed;
                 }
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (got == 0 || errno != EAGAIN) {
                 output_.reset();
             }
         }
@@ -165,8 +114,8 @@ private:
 
     // What the helper said, now that it has ended.
     ArchiveOutcome answer() {
-        const int status = child_.status();
-        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ChildEnd& end = child_.end();
+        if (!end.known || !end.exited || end.exitStatus != 0) {
             return ArchiveOutcome::HelperFailed;
         }
         std::optional<ArchiveScan> scan = decodeArchiveScan(received_);
@@ -190,7 +139,7 @@ private:
 
 std::string findArchiveHelper() {
     std::vector<std::string> candidates;
-    if (const std::string self = ownExecutable(); !self.empty()) {
+    if (const std::string self = runningProgramPath(); !self.empty()) {
         const std::string directory = directoryOf(self);
         candidates.push_back(joinPath(directory, DRESK_ARCHIVE_HELPER_NAME));
         candidates.push_back(joinPath(joinPath(directory, DRESK_ARCHIVE_HELPER_FROM_BINDIR),

@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Io.h"
 #include "base/Paths.h"
 #include "describe/DescriptionLists.h"
@@ -10,11 +11,7 @@
 #include "text/CodePages.h"
 
 #include <cerrno>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -29,9 +26,9 @@ bool isCancelled(const std::atomic<bool>* cancel) {
 // A regular file opened for reading. Opening does not wait: a FIFO named like an archive
 // would otherwise block the lookup until someone writes to it.
 FileDescriptor openRegularFile(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    FileDescriptor fd(openFile(path, OpenFlags::Read | OpenFlags::NonBlocking));
+    const auto status = fd.valid() ? fileStatusOf(fd.get()) : std::nullopt;
+    if (!status || status->kind != FileKind::Regular) {
         return FileDescriptor(-1);
     }
     return fd;
@@ -86,8 +83,8 @@ void keepBetter(std::string& kept, const std::string& found, std::string_view up
 ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* cancel,
                         bool& cancelled) {
     ListFiles lists;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
-    if (!dir) {
+    DirectoryReader dir(directory);
+    if (dir.error() != 0) {
         return lists;
     }
     for (unsigned count = 0;; ++count) {
@@ -95,11 +92,11 @@ ListFiles findListFiles(const std::string& directory, const std::atomic<bool>* c
             cancelled = true;
             return lists;
         }
-        const struct dirent* entry = ::readdir(dir.get());
-        if (entry == nullptr) {
+        const std::optional<DirectoryEntry> entry = dir.next();
+        if (!entry) {
             break;
         }
-        const std::string name = entry->d_name;
+        const std::string name(entry->name);
         if (equalsIgnoringAsciiCase(name, "FILES.BBS")) {
             keepBetter(lists.filesBbs, name, "FILES.BBS");
         } else if (equalsIgnoringAsciiCase(name, "DESCRIPT.ION")) {

@@ -51,7 +51,10 @@ HatchComposition HatchComposer::compose(const std::string& filePath, const std::
     // An empty configuration path gives no word: an empty one would only be taken for a
     // file without a name.
     if (!configPath_.empty()) {
-        words.push_back({configPath_});
+        // On the classic line a configuration path with a blank is quoted, or the processor,
+        // which parses its line itself, would read a shorter path and take the rest for
+        // further words.
+        words.push_back({configPath_, configPath_.find_first_of(" \t") != std::string::npos});
     }
     words.push_back({"hatch"});
     words.push_back({std::move(*oemPath), true});

@@ -18,7 +18,7 @@ public:
 
     // The same words as one classic command line, for showing the command and for a system
     // whose processes get one line: words joined by single spaces, the file path and the
-    // description in double quotes.
+    // description in double quotes, and so the configuration path when it holds a blank.
     std::string commandLine() const;
 
 private:

@@ -2,17 +2,14 @@
 
 #include "base/ChildProcess.h"
 #include "base/FileDescriptor.h"
+#include "base/Io.h"
+#include "base/Platform.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -64,15 +61,21 @@ private:
     std::size_t filled_ = 0;
 };
 
-void recordStatus(RunResult& result, int status) {
-    if (status == -1) {
+// What a child is started with besides its words: on Windows the classic line, since there a
+// program reads one line and parses it itself.
+std::string systemCommandLine(const HatchCommand& command) {
+    return platform::kWindows ? command.commandLine() : std::string();
+}
+
+void recordEnd(RunResult& result, const ChildEnd& end) {
+    if (!end.known) {
         return;
     }
-    if (WIFEXITED(status)) {
-        result.exited = true;
-        result.exitStatus = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
+    result.exited = end.exited;
+    if (end.exited) {
+        result.exitStatus = end.exitStatus;
+    } else {
+        result.signal = end.signal;
     }
 }
 
@@ -104,11 +107,11 @@ public:
             }
             stage_ = Stage::Terminated;
             due_ = now + control_->graceBeforeKill();
-            return child.signal(SIGTERM);
+            return child.terminate();
         }
         if (stage_ == Stage::Terminated && now >= due_) {
             stage_ = Stage::Killed;
-            return child.signal(SIGKILL);
+            return child.kill();
         }
         return false;
     }
@@ -127,7 +130,6 @@ private:
 void superviseRun(FileDescriptor& output, ChildProcess& child, OutputTail& tail,
                   const SendControl* control, RunResult& result) {
     std::array<char, 65536> buffer;
-    FileDescriptor exitNotice = child.exitNotice();
     Stopper stopper(control);
     TickClock::time_point lastTick = TickClock::now();
     // Counts down once the child is known to have ended.
@@ -135,8 +137,7 @@ void superviseRun(FileDescriptor& output, ChildProcess& child, OutputTail& tail,
 
     auto tick = [&](TickClock::time_point now) {
         lastTick = now;
-        if (child.wait(WNOHANG)) {
-            exitNotice.reset();
+        if (child.wait(false)) {
             return;
         }
         if (stopper.step(child)) {
@@ -148,76 +149,56 @@ void superviseRun(FileDescriptor& output, ChildProcess& child, OutputTail& tail,
         if (!child.running() && (!output.valid() || drainReadsLeft < 0)) {
             return;
         }
-        std::array<pollfd, 2> fds{};
-        nfds_t count = 0;
-        const nfds_t outputSlot = count;
-        if (output.valid()) {
-            fds[count++] = {output.get(), POLLIN, 0};
-        }
-        const nfds_t noticeSlot = count;
-        if (exitNotice.valid()) {
-            fds[count++] = {exitNotice.get(), POLLIN, 0};
-        }
-        // With no descriptor left (output closed, no exit notice) this only waits a tick.
-        const int ready = ::poll(fds.data(), count, !child.running() ? 0 : kPollMs);
-        if (ready < 0 && errno != EINTR) {
+        // With the output closed this only waits for the child, a tick at most.
+        const ChildWait seen =
+            child.waitFor(output.valid() ? output.get() : -1, child.running() ? kPollMs : 0);
+        if (seen == ChildWait::Failed) {
             // Only a lack of memory gets here; stop reading, keep watching the child.
             output.reset();
-            exitNotice.reset();
-            continue;
         }
-        if (ready > 0 && output.valid() && fds[outputSlot].revents != 0) {
-            const ssize_t got = ::read(output.get(), buffer.data(), buffer.size());
+        if (seen == ChildWait::Readable && output.valid()) {
+            const ssize_t got = readRetry(output.get(), buffer.data(), buffer.size());
             if (got > 0) {
                 tail.append(buffer.data(), static_cast<std::size_t>(got));
                 if (!child.running()) {
                     --drainReadsLeft;
                 }
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (got == 0 || errno != EAGAIN) {
                 output.reset();
             }
         }
         if (!child.running()) {
-            if (ready == 0) {
+            if (seen == ChildWait::TimedOut || seen == ChildWait::Failed) {
                 return; // the child has ended and nothing more is waiting
             }
             continue;
         }
         const TickClock::time_point now = TickClock::now();
-        const bool noticed = ready > 0 && exitNotice.valid() && fds[noticeSlot].revents != 0;
-        // A steady stream of output, or a storm of signals, never lets poll time out.
-        if (ready == 0 || noticed || now - lastTick >= kTick) {
+        // A steady stream of output never lets the wait time out.
+        if (seen != ChildWait::Readable || now - lastTick >= kTick) {
             tick(now);
-            if (noticed && !!child.running()) {
-                exitNotice.reset(); // it lied; the ticks will do
-            }
         }
     }
 }
 
-RunResult runChild(const std::vector<std::string>& argv, const std::string& workingDirectory,
-                   const SendControl* control) {
+RunResult runChild(const std::vector<std::string>& argv, const std::string& commandLine,
+                   const std::string& workingDirectory, const SendControl* control) {
     RunResult result;
     FileDescriptor readEnd;
     FileDescriptor writeEnd;
-    {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            result.startError = errno;
-            return result;
-        }
-        readEnd.reset(fds[0]);
-        writeEnd.reset(fds[1]);
+    if (const int err = makeOutputPipe(readEnd, writeEnd); err != 0) {
+        result.startError = err;
+        return result;
     }
 
     ChildSetup setup;
     setup.workingDirectory = workingDirectory;
-    setup.descriptors = {{writeEnd.get(), STDOUT_FILENO}, {writeEnd.get(), STDERR_FILENO}};
+    setup.output = writeEnd.get();
+    setup.errors = writeEnd.get();
+    setup.commandLine = commandLine;
     // A group of its own, so that a stop reaches whatever the processor started, and a
-    // Ctrl+C meant for us in a terminal does not cut it off half-way. SIGTERM must work
-    // whatever our thread blocks or we ignore.
-    setup.ownProcessGroup = true;
-    setup.defaultSignals = {SIGTERM};
+    // Ctrl+C meant for us in a terminal does not cut it off half-way.
+    setup.ownGroup = true;
     // argv[0] is the processor path from the settings, taken as it is: no PATH search. However
     // this function is left, the child is waited for, never killed: only a stop request
     // kills the processor, since one stopped half-way could leave its file areas untidy.
@@ -232,7 +213,7 @@ RunResult runChild(const std::vector<std::string>& argv, const std::string& work
 
     OutputTail tail;
     superviseRun(readEnd, child, tail, control, result);
-    recordStatus(result, child.status());
+    recordEnd(result, child.end());
     result.outputTail = tail.str();
     return result;
 }
@@ -240,12 +221,21 @@ RunResult runChild(const std::vector<std::string>& argv, const std::string& work
 } // namespace
 
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory) {
-    return runChild(argv, workingDirectory, nullptr);
+    return runChild(argv, {}, workingDirectory, nullptr);
 }
 
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
                      const SendControl& control) {
-    return runChild(argv, workingDirectory, &control);
+    return runChild(argv, {}, workingDirectory, &control);
+}
+
+RunResult run(const HatchCommand& command, const std::string& workingDirectory) {
+    return runChild(command.argv(), systemCommandLine(command), workingDirectory, nullptr);
+}
+
+RunResult run(const HatchCommand& command, const std::string& workingDirectory,
+              const SendControl& control) {
+    return runChild(command.argv(), systemCommandLine(command), workingDirectory, &control);
 }
 
 } // namespace dresk

@@ -25,29 +25,26 @@ struct RunResult {
 };
 
 // Starts argv[0] with argv as its arguments (no shell, no PATH search), in
-// workingDirectory (empty: ours), with stdin from /dev/null and stdout and stderr into one
-// pipe, inheriting the environment; and waits for it to end. The processor leads a process
-// group of its own, so that what it starts can be stopped with it. The wait ends when the
+// workingDirectory (empty: ours), with stdin from the null device and stdout and stderr into
+// one pipe, inheriting the environment; and waits for it to end. The processor leads a group
+// of its own, so that what it starts can be stopped with it. The wait ends when the
 // processor has ended and its output is read, even while something it left behind still
 // holds the output open.
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory);
 
 // The same, and stops the processor when control asks: a cancel() is looked at within 50 ms,
-// then the processor's group gets SIGTERM once control.graceBeforeTerm() has passed (at once
-// for stopNow()), and SIGKILL control.graceBeforeKill() after that, both on control.clock(),
+// then the processor's group is asked to stop (SIGTERM; on Windows it is ended) once
+// control.graceBeforeTerm() has passed (at once for stopNow()), and killed
+// control.graceBeforeKill() after that, both on control.clock(),
 // which is looked at every 50 ms. Safe to call on any
 // thread; control may be used from another meanwhile.
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
                      const SendControl& control);
 
-// Runs one hatch command.
-inline RunResult run(const HatchCommand& command, const std::string& workingDirectory) {
-    return runProcess(command.argv(), workingDirectory);
-}
-
-inline RunResult run(const HatchCommand& command, const std::string& workingDirectory,
-                     const SendControl& control) {
-    return runProcess(command.argv(), workingDirectory, control);
-}
+// Runs one hatch command: with its words as the arguments, and on Windows, where a program
+// gets one command line, with the command's classic line as its bytes.
+RunResult run(const HatchCommand& command, const std::string& workingDirectory);
+RunResult run(const HatchCommand& command, const std::string& workingDirectory,
+              const SendControl& control);
 
 } // namespace dresk

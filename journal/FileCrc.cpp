@@ -1,12 +1,11 @@
 #include "journal/FileCrc.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Io.h"
 
 namespace dresk {
@@ -17,13 +16,13 @@ constexpr std::size_t kBlock = 1024 * 1024;
 
 FileCrc fileCrc32(const std::string& path, const std::atomic<bool>* cancel) {
     FileCrc result;
-    // O_NONBLOCK so that a FIFO in the list cannot hang the check waiting for a writer.
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Not blocking, so that a FIFO in the list cannot hang the check waiting for a writer.
+    const FileDescriptor fd(openFile(path, OpenFlags::Read | OpenFlags::NonBlocking));
     if (!fd.valid()) {
         result.error = errno;
         return result;
     }
-    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    adviseSequentialRead(fd.get());
 
     // Not zeroed: clearing a mebibyte costs more than reading a small file, and a send checks
     // every file this way.

@@ -1,5 +1,7 @@
 #include "journal/JournalEntry.h"
 
+#include "base/LocalTime.h"
+
 #include <array>
 #include <cstring>
 
@@ -124,10 +126,9 @@ std::optional<Outcome> outcomeFromKeyword(std::string_view keyword) {
 }
 
 std::string journalTime(std::time_t t) {
-    std::tm local{};
+    const std::optional<std::tm> local = localTime(t);
     char text[32] = {};
-    if (::localtime_r(&t, &local) == nullptr ||
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) != 19) {
+    if (!local || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &*local) != 19) {
         // A year beyond four digits: the clock is wrong, and the shape of the line matters
         // more than the date.
         return "0000-00-00 00:00:00";

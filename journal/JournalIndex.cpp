@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 namespace dresk {
 
@@ -60,8 +58,8 @@ void JournalIndex::reset() {
 }
 
 int JournalIndex::refresh(const std::atomic<bool>* cancel) {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) != 0) {
+    std::optional<FileStatus> status = fileStatus(path_);
+    if (!status) {
         if (errno != ENOENT)
             return errno;
         // Moved away or deleted: the next line starts a new journal.
@@ -69,18 +67,17 @@ int JournalIndex::refresh(const std::atomic<bool>* cancel) {
         reset();
         return 0;
     }
-    if (!fd_.valid() || st.st_dev != device_ || st.st_ino != inode_) {
-        FileDescriptor fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        struct stat opened {};
-        if (!fd.valid() || ::fstat(fd.get(), &opened) != 0)
+    if (!fd_.valid() || status->identity != identity_) {
+        FileDescriptor fd(openFile(path_, OpenFlags::Read));
+        const std::optional<FileStatus> opened = fd.valid() ? fileStatusOf(fd.get()) : std::nullopt;
+        if (!opened)
             return errno;
         fd_ = std::move(fd);
-        device_ = opened.st_dev;
-        inode_ = opened.st_ino;
+        identity_ = opened->identity;
         reset();
-        st = opened;
+        status = opened;
     }
-    if (static_cast<std::uint64_t>(st.st_size) < offset_)
+    if (status->size < offset_)
         reset(); // cut short in place: what was read no longer stands there
 
     // Not zero-filled: only what pread put there is ever looked at.

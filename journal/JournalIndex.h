@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <unordered_map>
 #include <vector>
 
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "journal/DuplicateGuard.h"
 
 namespace dresk {
@@ -66,8 +66,7 @@ private:
 
     std::string path_;
     FileDescriptor fd_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    FileIdentity identity_;    // of the file fd_ is open on
     std::uint64_t offset_ = 0; // where the next unread line starts
     bool overlong_ = false;    // the line at offset_ is too long and is being passed over
     std::size_t records_ = 0;

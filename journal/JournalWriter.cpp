@@ -5,13 +5,9 @@
 #include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fcntl.h>
 #include <new>
 #include <string_view>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
+#include <thread>
 #include <utility>
 
 namespace dresk {
@@ -30,20 +26,19 @@ public:
     explicit LineLock(int fd) noexcept : fd_(fd) {
         const auto until = std::chrono::steady_clock::now() + kLockWait;
         for (;;) {
-            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            const int error = lockFile(fd_, LockKind::Exclusive, false);
+            if (error == 0) {
                 held_ = true;
                 return;
             }
-            if (errno != EINTR &&
-                (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until))
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until)
                 return;
-            const timespec pause{0, 1000 * 1000};
-            ::nanosleep(&pause, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
     ~LineLock() {
         if (held_)
-            ::flock(fd_, LOCK_UN);
+            unlockFile(fd_);
     }
     LineLock(const LineLock&) = delete;
     LineLock& operator=(const LineLock&) = delete;
@@ -71,37 +66,36 @@ void JournalWriter::close() noexcept {
 }
 
 int JournalWriter::openPath() noexcept {
-    constexpr int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
+    constexpr OpenFlags flags = OpenFlags::Append | OpenFlags::Create;
     // Read too, to see how the journal ends; a journal we may only write is still written.
     bool readable = true;
-    FileDescriptor fd(::open(path_.c_str(), O_RDWR | flags, 0644));
+    FileDescriptor fd(openFile(path_, OpenFlags::ReadWrite | flags, 0644));
     if (!fd.valid() && errno == EACCES) {
         readable = false;
-        fd.reset(::open(path_.c_str(), O_WRONLY | flags, 0644));
+        fd.reset(openFile(path_, OpenFlags::Write | flags, 0644));
     }
-    struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0)
+    const std::optional<FileStatus> status = fd.valid() ? fileStatusOf(fd.get()) : std::nullopt;
+    if (!status)
         return errno;
     fd_ = std::move(fd);
     readable_ = readable;
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
+    identity_ = status->identity;
     brokenLine_ = false;
     return 0;
 }
 
 bool JournalWriter::endsInPieceOfLine() noexcept {
-    struct stat st {};
     char last = '\n';
-    if (!readable_ || ::fstat(fd_.get(), &st) != 0 ||
-        (st.st_size > 0 && preadRetry(fd_.get(), &last, 1, st.st_size - 1) != 1))
+    const std::optional<FileStatus> status =
+        readable_ ? fileStatusOf(fd_.get()) : std::optional<FileStatus>();
+    if (!status || (status->size > 0 &&
+                    preadRetry(fd_.get(), &last, 1, static_cast<off_t>(status->size - 1)) != 1))
         return brokenLine_; // all that can be told is what our own writes left
     return last != '\n';
 }
 
 int JournalWriter::followPath() noexcept {
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && st.st_dev == device_ && st.st_ino == inode_)
+    if (const auto status = fileStatus(path_); status && status->identity == identity_)
         return 0;
     // On failure the old descriptor stays, so that the next line tries again.
     return openPath();
@@ -152,7 +146,7 @@ int JournalWriter::append(const JournalEntry& entry) noexcept {
 int JournalWriter::sync() noexcept {
     if (!fd_.valid())
         return EBADF;
-    return ::fdatasync(fd_.get()) == 0 ? 0 : errno;
+    return syncFile(fd_.get(), true);
 }
 
 } // namespace dresk

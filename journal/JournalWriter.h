@@ -1,9 +1,9 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "journal/JournalEntry.h"
 
 namespace dresk {
@@ -19,9 +19,9 @@ namespace dresk {
 // Before each line it looks at the journal's last byte. A journal that ends in a piece of a
 // line (its writer was killed half-way, or the disk was full) gets a line feed in front of
 // the new line, in the same write(), so that the piece stays one damaged line of its own and
-// no line written after it is lost. Writers hold the journal's advisory lock (flock) from
-// that look to the end of their write, so that a line another dresk is writing at that
-// moment is not taken for such a piece.
+// no line written after it is lost. Writers hold the journal's advisory lock from that look to the
+// end of their write, so that a line another dresk is writing at that moment is not taken for such
+// a piece.
 //
 // One writer is used by one thread at a time (the send's worker).
 class JournalWriter {
@@ -39,8 +39,8 @@ public:
     // before the next line, so that only the broken line is lost.
     int append(const JournalEntry& entry) noexcept;
 
-    // Flushes what was written to the disk (fdatasync: the lines and the file's length, which
-    // is all a reader needs); called before each run, so that its started line outlives a
+    // Flushes what was written to the disk (its data only: the lines and the file's length,
+    // which is all a reader needs); called before each run, so that its started line outlives a
     // crash. 0 or an errno.
     int sync() noexcept;
 
@@ -54,8 +54,7 @@ private:
 
     std::string path_;
     FileDescriptor fd_;
-    dev_t device_ = 0; // of the file fd_ is open on
-    ino_t inode_ = 0;
+    FileIdentity identity_;   // of the file fd_ is open on
     bool readable_ = false;   // fd_ may be read: the journal's end can be looked at
     bool brokenLine_ = false; // a short write of ours left a line without its line feed
 };

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Io.h"
 
 namespace dresk {
@@ -86,16 +84,14 @@ SendHistory SendHistory::parse(std::string_view text) {
 
 SendHistory SendHistory::read(const std::string& path, const std::atomic<bool>* cancel) {
     SendHistory history;
-    const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    const FileDescriptor fd(openFile(path, OpenFlags::Read));
     if (!fd.valid()) {
         if (errno != ENOENT)
             history.error_ = errno;
         return history;
     }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0)
-        history.texts_.reserve(
-            std::min<std::uint64_t>(static_cast<std::uint64_t>(st.st_size), kMaxReserve));
+    if (const auto status = fileStatusOf(fd.get()); status && status->size > 0)
+        history.texts_.reserve(std::min<std::uint64_t>(status->size, kMaxReserve));
 
     // Not zero-filled: only what read() put there is ever looked at.
     const auto block = std::make_unique_for_overwrite<char[]>(kBlock);

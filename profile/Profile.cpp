@@ -1,7 +1,7 @@
 #include "profile/Profile.h"
 
 #include "base/Paths.h"
-#include "settings/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include <utility>
 

@@ -1,5 +1,6 @@
 #include "send/Send.h"
 
+#include "base/FileSystem.h"
 #include "describe/OwnDescription.h"
 #include "hatch/HatchCommand.h"
 #include "journal/DuplicateGuard.h"
@@ -9,8 +10,6 @@
 #include "send/JournalLines.h"
 
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -123,9 +122,9 @@ void refuse(SendReport& report, FileReport& file, SendRefusal refusal) {
 // the checksum for ever, and a file that has gone could only fail its run.
 bool refuseIrregularFiles(const std::string& typed, SendReport& report) {
     for (FileReport& file : report.files) {
-        struct stat st {};
-        const int error = ::stat(file.path.c_str(), &st) == 0 ? 0 : errno;
-        if (error == 0 && S_ISREG(st.st_mode))
+        const std::optional<FileStatus> status = fileStatus(file.path);
+        const int error = status ? 0 : errno;
+        if (status && status->kind == FileKind::Regular)
             continue;
         file.description = typed;
         refuse(report, file,
@@ -267,10 +266,10 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
         for (FileReport& file : report.files) {
             if (file.outcome != FileOutcome::Sent)
                 continue;
-            if (::unlink(file.path.c_str()) == 0)
+            if (const int error = removeFile(file.path); error == 0)
                 file.deleted = true;
             else
-                file.deleteError = errno;
+                file.deleteError = error;
         }
     }
 

@@ -1,12 +1,8 @@
 #include "settings/SettingsFile.h"
 
+#include "base/FileSystem.h"
+#include "base/WholeFile.h"
 #include "settings/IniText.h"
-#include "settings/WholeFile.h"
-
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -15,12 +11,7 @@ namespace {
 // The file that a write must replace: a symlinked settings file is written through to
 // its target, so that the link stays a link.
 std::string resolveTarget(const std::string& path) {
-    char resolved[PATH_MAX];
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr)
-        return resolved;
-    return path;
+    return linkTarget(path).value_or(path);
 }
 
 } // namespace
@@ -65,7 +56,7 @@ bool SettingsFile::replace(
         return false;
     const bool exists = file.status == WholeFileRead::Status::Read;
     // A read-only settings file stays as it is, although a rename could replace it.
-    if (exists && ::access(target.c_str(), W_OK) != 0)
+    if (exists && !isWritable(target))
         return false;
 
     const auto text = change(file.text);
@@ -74,7 +65,7 @@ bool SettingsFile::replace(
     if (*text == file.text && leaveUnchanged)
         return true;
 
-    const auto mode = exists ? std::optional<mode_t>(file.mode) : std::nullopt;
+    const auto mode = exists ? std::optional<unsigned>(file.mode) : std::nullopt;
     switch (replaceWholeFile(target, *text, mode)) {
     case Replacement::Done:
         return true;

@@ -4,31 +4,12 @@
 #include "send/ReportText.h"
 #include "send/Send.h"
 
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace dresk {
 
 namespace {
-
-// What tells of a file that may have arrived, or gone. Close-after-write and moved-in are the
-// usual ends of an upload; a file created by a link has no other event; a deletion or a move
-// away makes the watcher forget the file.
-constexpr std::uint32_t kEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE |
-                                  IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR |
-                                  IN_EXCL_UNLINK;
-
-bool sameFile(const struct stat& st, dev_t device, ino_t inode, off_t size, const timespec& mtime) {
-    return st.st_dev == device && st.st_ino == inode && st.st_size == size &&
-           st.st_mtim.tv_sec == mtime.tv_sec && st.st_mtim.tv_nsec == mtime.tv_nsec;
-}
 
 std::string secondsText(std::chrono::seconds delay) {
     return std::to_string(delay.count()) + " s";
@@ -48,11 +29,6 @@ std::string earlierText(const EarlierFile& earlier, const std::string& echo) {
 FolderWatcher::FolderWatcher(WatchSetup setup, WatchLog& log, Reloader reloader, Clock& clock)
     : log_(log), reloader_(std::move(reloader)), clock_(clock), base_(std::move(setup.base)),
       control_(base_.graceBeforeTerm, base_.graceBeforeKill, clock) {
-    int fds[2];
-    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        wakeRead_.reset(fds[0]);
-        wakeWrite_.reset(fds[1]);
-    }
     index_ = std::make_unique<JournalIndex>(base_.journalPath);
     folders_ = foldersOf(std::move(setup.rules));
     clock_.addWaiter(clockWaiter_);
@@ -62,7 +38,7 @@ std::vector<FolderWatcher::Folder> FolderWatcher::foldersOf(std::vector<WatchRul
     std::vector<Folder> folders;
     for (WatchRule& rule : rules) {
         FileMask mask(rule.mask);
-        folders.push_back(Folder{std::move(rule), std::move(mask), -1, {}, {}});
+        folders.push_back(Folder{std::move(rule), std::move(mask), -1, {}});
     }
     return folders;
 }
@@ -81,26 +57,18 @@ FolderWatcher::~FolderWatcher() {
 void FolderWatcher::requestStop() noexcept {
     stop_.store(true);
     control_.stopNow();
-    wake('s');
+    wake_.wake();
 }
 
 void FolderWatcher::requestReload() noexcept {
     reload_.store(true);
-    wake('r');
+    wake_.wake();
 }
 
-void FolderWatcher::wake(char why) noexcept {
-    // A full pipe already wakes the watcher: a byte that does not fit is not missed.
-    if (wakeWrite_.valid()) [[maybe_unused]]
-        const ssize_t written = ::write(wakeWrite_.get(), &why, 1);
-}
-
-bool FolderWatcher::watchFolders(std::vector<Folder>& folders) {
+bool FolderWatcher::watchFolders(DirectoryChanges& changes, std::vector<Folder>& folders) {
     bool all = true;
     for (Folder& folder : folders) {
-        const char* dir = folder.rule.directory.c_str();
-        folder.fd.reset(::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        folder.watch = folder.fd.valid() ? ::inotify_add_watch(inotify_.get(), dir, kEvents) : -1;
+        folder.watch = changes.watch(folder.rule.directory);
         if (folder.watch < 0) {
             log_.event(WatchLog::Event::Problem, folder.rule.name, folder.rule.directory,
                        std::string("the folder cannot be watched: ") + std::strerror(errno));
@@ -111,16 +79,15 @@ bool FolderWatcher::watchFolders(std::vector<Folder>& folders) {
 }
 
 int FolderWatcher::run() {
-    if (!wakeRead_.valid())
-        return EMFILE;
-    inotify_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!inotify_.valid()) {
-        const int error = errno;
+    if (wake_.error() != 0)
+        return wake_.error();
+    changes_ = std::make_unique<DirectoryChanges>();
+    if (const int error = changes_->error(); error != 0) {
         log_.event(WatchLog::Event::Problem, {}, {},
-                   std::string("inotify cannot be used: ") + std::strerror(error));
+                   std::string("changes in folders cannot be watched: ") + std::strerror(error));
         return error;
     }
-    if (!watchFolders(folders_))
+    if (!watchFolders(*changes_, folders_))
         return ENOENT;
     index_->refresh(control_.cancelFlag());
     for (std::size_t i = 0; i < folders_.size(); ++i) {
@@ -130,27 +97,16 @@ int FolderWatcher::run() {
     while (!stop_.load()) {
         if (reload_.exchange(false))
             reload();
-        std::array<pollfd, 2> fds{};
-        fds[0] = {inotify_.get(), POLLIN, 0};
-        fds[1] = {wakeRead_.get(), POLLIN, 0};
-        const int ready = ::poll(fds.data(), fds.size(), timeoutMs());
-        if (ready < 0 && errno != EINTR)
-            return errno;
-        if (fds[1].revents != 0)
-            drainWakeups();
+        if (const int error = changes_->wait(wake_, timeoutMs()); error != 0)
+            return error;
+        // What was asked before the wake-up is looked at from here on.
+        wake_.clear();
         if (stop_.load())
             break;
-        if (fds[0].revents != 0)
-            readEvents();
+        readEvents();
         runDue();
     }
     return 0;
-}
-
-void FolderWatcher::drainWakeups() {
-    char bytes[64];
-    while (::read(wakeRead_.get(), bytes, sizeof bytes) > 0) {
-    }
 }
 
 int FolderWatcher::timeoutMs() const {
@@ -158,101 +114,84 @@ int FolderWatcher::timeoutMs() const {
 }
 
 void FolderWatcher::scan(std::size_t folder) {
-    const int fd = ::openat(folders_[folder].fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name == "." || name == ".." || entry->d_type == DT_DIR)
-            continue;
-        if (folders_[folder].mask.matches(name))
-            names.emplace_back(name);
+    {
+        DirectoryReader reader(folders_[folder].rule.directory);
+        if (reader.error() != 0)
+            return;
+        while (const std::optional<DirectoryEntry> entry = reader.next())
+            if (!entry->isDirectory && folders_[folder].mask.matches(entry->name))
+                names.emplace_back(entry->name);
     }
-    ::closedir(dir);
     for (const std::string& name : names)
         look(folder, name);
 }
 
 void FolderWatcher::readEvents() {
-    alignas(inotify_event) char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t length = ::read(inotify_.get(), buffer, sizeof buffer);
-        if (length <= 0)
-            return;
-        for (const char* at = buffer; at < buffer + length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(at);
-            at += sizeof(inotify_event) + event->len;
-            if ((event->mask & IN_Q_OVERFLOW) != 0) {
-                // Events were lost: the folders themselves say what they hold.
-                for (std::size_t i = 0; i < folders_.size(); ++i)
-                    scan(i);
-                continue;
-            }
-            std::size_t folder = folders_.size();
+    std::vector<DirectoryChange> changes;
+    changes_->read(changes);
+    for (const DirectoryChange& change : changes) {
+        if (change.kind == DirectoryChange::Kind::Overflow) {
+            // Changes were lost: the folders themselves say what they hold.
             for (std::size_t i = 0; i < folders_.size(); ++i)
-                if (folders_[i].watch == event->wd)
-                    folder = i;
-            if (folder == folders_.size())
-                continue;
-            if ((event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) != 0) {
-                if ((event->mask & IN_IGNORED) != 0)
-                    folders_[folder].watch = -1;
-                log_.event(WatchLog::Event::Problem, folders_[folder].rule.name,
-                           folders_[folder].rule.directory,
-                           "the folder was deleted or moved away; it is watched again once the "
-                           "rules are read again (SIGHUP)");
-                continue;
-            }
-            if (event->len == 0 || (event->mask & IN_ISDIR) != 0)
-                continue;
-            const std::string name(event->name);
-            if (!folders_[folder].mask.matches(name))
-                continue;
-            if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0)
-                forget(folder, name);
-            else
-                look(folder, name);
+                if (change.directory < 0 || folders_[i].watch == change.directory)
+                    scan(i);
+            continue;
         }
+        std::size_t folder = folders_.size();
+        for (std::size_t i = 0; i < folders_.size(); ++i)
+            if (folders_[i].watch == change.directory)
+                folder = i;
+        if (folder == folders_.size())
+            continue;
+        if (change.kind == DirectoryChange::Kind::Lost) {
+            folders_[folder].watch = -1;
+            log_.event(WatchLog::Event::Problem, folders_[folder].rule.name,
+                       folders_[folder].rule.directory,
+                       "the folder was deleted or moved away; it is watched again once the "
+                       "rules are read again (SIGHUP)");
+            continue;
+        }
+        if (!folders_[folder].mask.matches(change.name))
+            continue;
+        if (change.kind == DirectoryChange::Kind::Gone)
+            forget(folder, change.name);
+        else
+            look(folder, change.name);
     }
 }
 
 void FolderWatcher::look(std::size_t folder, const std::string& name) {
     Folder& f = folders_[folder];
-    struct stat st {};
-    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0) {
+    const std::optional<FileStatus> status = fileStatus(joinPath(f.rule.directory, name));
+    if (!status) {
         // Only a name that is gone is forgotten: another error (a lack of memory, say) may
         // pass, and the file is looked at again at its next event or at its due time.
         if (errno == ENOENT)
             forget(folder, name);
         return;
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (status->kind != FileKind::Regular) {
         // Replaced by a folder, a pipe or a device: nothing of it can be sent.
         forget(folder, name);
         return;
     }
     const auto [it, added] = f.files.try_emplace(name);
     FileState& state = it->second;
-    if (!added && sameFile(st, state.device, state.inode, state.size, state.mtime))
+    if (!added && state.seenAs(*status))
         return; // nothing new: settling goes on, and what rests stays at rest
     // New, or changed.
     unschedule(folder, name, state);
-    settleAgain(folder, name, state, st);
+    settleAgain(folder, name, state, *status);
 }
 
 void FolderWatcher::settleAgain(std::size_t folder, const std::string& name, FileState& state,
-                                const struct stat& st) {
+                                const FileStatus& status) {
     // What it failed before no longer counts: the file is another one now.
-    state.device = st.st_dev;
-    state.inode = st.st_ino;
-    state.size = st.st_size;
-    state.mtime = st.st_mtim;
+    state.identity = status.identity;
+    state.size = status.size;
+    state.modifiedSeconds = status.modifiedSeconds;
+    state.modifiedNanoseconds = status.modifiedNanoseconds;
     state.failures = 0;
     state.phase = FileState::Phase::Settling;
     schedule(folder, name, state, clock_.now() + folders_[folder].rule.settle);
@@ -298,14 +237,14 @@ void FolderWatcher::whenDue(std::size_t folder, const std::string& name) {
     if (it == f.files.end())
         return;
     FileState& state = it->second;
-    struct stat st {};
-    if (::fstatat(f.fd.get(), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) {
+    const std::optional<FileStatus> status = fileStatus(joinPath(f.rule.directory, name));
+    if (!status || status->kind != FileKind::Regular) {
         f.files.erase(it); // gone while it settled: forgotten quietly
         return;
     }
-    if (!sameFile(st, state.device, state.inode, state.size, state.mtime)) {
+    if (!state.seenAs(*status)) {
         // Still being written, or replaced: it waits out its settle time again.
-        settleAgain(folder, name, state, st);
+        settleAgain(folder, name, state, *status);
         return;
     }
     if (state.phase == FileState::Phase::Settling)
@@ -397,19 +336,18 @@ void FolderWatcher::reload() {
     }
     std::vector<Folder> folders = foldersOf(std::move(setup->rules));
     // New watches first: the old ones go only once the new rules can all be followed.
-    FileDescriptor inotify(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-    if (!inotify.valid()) {
+    auto changes = std::make_unique<DirectoryChanges>();
+    if (const int error = changes->error(); error != 0) {
         log_.event(WatchLog::Event::Problem, {}, {},
-                   std::string("inotify cannot be used: ") + std::strerror(errno) +
+                   std::string("changes in folders cannot be watched: ") + std::strerror(error) +
                        "; the watcher keeps the rules it had");
         return;
     }
-    std::swap(inotify, inotify_);
-    if (!watchFolders(folders)) {
-        std::swap(inotify, inotify_);
+    if (!watchFolders(*changes, folders)) {
         log_.event(WatchLog::Event::Problem, {}, {}, "the watcher keeps the rules it had");
         return;
     }
+    changes_ = std::move(changes);
     // What is known of a file carries over where its folder goes on into the same echo.
     for (Folder& folder : folders)
         for (Folder& old : folders_)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "base/Clock.h"
+#include "base/DirectoryChanges.h"
+#include "base/FileSystem.h"
+#include "base/WakeUp.h"
 #include "browse/FileMask.h"
 #include "hatch/SendControl.h"
 #include "journal/JournalIndex.h"
@@ -10,19 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
-#include <ctime>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <tuple>
 #include <vector>
-
-#include "base/FileDescriptor.h"
 
 namespace dresk {
 
@@ -60,19 +59,19 @@ struct WatchSetup {
 // Hatches the files that arrive in watched folders, each once, unattended.
 //
 // A file that matches its rule's mask is sent once it has stayed unchanged (size,
-// modification time, inode) for the rule's settle time, measured from the last change seen:
-// inotify tells of files written and closed, moved in, created and deleted, and at the end of
-// the settle time the file is looked at again, so that one still being written without being
-// closed waits on. Files already in a folder at the start are considered the same way. Each
-// file goes through the core's send on its own, with the guard on and answered by leaving out
-// what went before: a file the journal holds as sent into the echo, or as a run whose outcome
-// is unknown (its started line unanswered), is held back and named once. A run is started
-// only once its started line is on the disk. A failed run is tried again after each of the
+// modification time, identity) for the rule's settle time, measured from the last change
+// seen: the system tells of files arriving, being written and leaving (DirectoryChanges), and
+// at the end of the settle time the file is looked at again, so that one still being written
+// without a word from the system waits on. Files already in a folder at the start are considered
+// the same way. Each file goes through the core's send on its own, with the guard on and answered
+// by leaving out what went before: a file the journal holds as sent into the echo, or as a run
+// whose outcome is unknown (its started line unanswered), is held back and named once. A run is
+// started only once its started line is on the disk. A failed run is tried again after each of the
 // rule's retry delays; when they are spent, the file is held back until it changes. A file
 // held back, or sent and kept, is looked at again only once it changes.
 //
-// Nothing polls: between events the watcher sleeps in poll() until the next file is due, and
-// for ever when none is. Settle times, retry delays and the graces of a stop are measured on
+// Nothing polls: between events the watcher sleeps until the next file is due, and for ever
+// when none is. Settle times, retry delays and the graces of a stop are measured on
 // the watcher's clock, the real one unless another is given.
 class FolderWatcher {
 public:
@@ -87,8 +86,8 @@ public:
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
 
-    // Watches until requestStop(). 0, or the errno of inotify or a folder that could not be
-    // watched at the start (the log has said which).
+    // Watches until requestStop(). 0, or the errno of the system's watch of changes or of a
+    // folder that could not be watched at the start (the log has said which).
     int run();
 
     // Both are safe to call from a signal handler and from another thread. requestStop()
@@ -105,7 +104,7 @@ private:
     class ClockWaiter final : public Clock::Waiter {
     public:
         explicit ClockWaiter(FolderWatcher& watcher) : watcher_(watcher) {}
-        void timeMoved() noexcept override { watcher_.wake('t'); }
+        void timeMoved() noexcept override { watcher_.wake_.wake(); }
 
     private:
         FolderWatcher& watcher_;
@@ -114,24 +113,30 @@ private:
     // What the watcher knows of one file of a folder.
     struct FileState {
         enum class Phase { Settling, Retrying, Resting } phase = Phase::Settling;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec mtime{};
+        // The file as it was last seen: a change to any of these starts its settle time anew.
+        FileIdentity identity;
+        std::uint64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool seenAs(const FileStatus& status) const {
+            return status.identity == identity && status.size == size &&
+                   status.modifiedSeconds == modifiedSeconds &&
+                   status.modifiedNanoseconds == modifiedNanoseconds;
+        }
         TimePoint due{}; // while settling or waiting to retry
         std::size_t failures = 0;
     };
     struct Folder {
         WatchRule rule;
         FileMask mask;
-        int watch = -1;
-        FileDescriptor fd;
+        int watch = -1; // its number in changes_
         std::map<std::string, FileState> files;
     };
     using Due = std::tuple<TimePoint, std::size_t, std::string>;
 
     static std::vector<Folder> foldersOf(std::vector<WatchRule> rules);
-    bool watchFolders(std::vector<Folder>& folders);
+    // Watches each of folders with changes; false (and a word in the log) when one cannot be.
+    bool watchFolders(DirectoryChanges& changes, std::vector<Folder>& folders);
     // Says that the folder is watched, and considers what it holds.
     void startWatching(std::size_t folder);
     void apply(WatchSetup setup);
@@ -140,9 +145,10 @@ private:
     // A file the folder may hold now, by name: as an event or a scan saw it.
     void look(std::size_t folder, const std::string& name);
     void forget(std::size_t folder, const std::string& name);
-    // The file as st shows it starts its settle time from now. The state is not scheduled.
+    // The file as status shows it starts its settle time from now. The state is not
+    // scheduled.
     void settleAgain(std::size_t folder, const std::string& name, FileState& state,
-                     const struct stat& st);
+                     const FileStatus& status);
     void schedule(std::size_t folder, const std::string& name, FileState& state, TimePoint due);
     void unschedule(std::size_t folder, const std::string& name, const FileState& state);
     void runDue();
@@ -151,9 +157,6 @@ private:
     void failed(std::size_t folder, const std::string& name, FileState& state,
                 const std::string& reason);
     int timeoutMs() const;
-    // Ends the sleep in poll(): safe in a signal handler and on any thread.
-    void wake(char why) noexcept;
-    void drainWakeups();
     void reload();
 
     WatchLog& log_;
@@ -163,9 +166,9 @@ private:
     std::vector<Folder> folders_;
     std::set<Due> due_;
     std::unique_ptr<JournalIndex> index_;
-    FileDescriptor inotify_;
-    FileDescriptor wakeRead_;
-    FileDescriptor wakeWrite_;
+    std::unique_ptr<DirectoryChanges> changes_;
+    // Ends the sleep: safe in a signal handler and on any thread.
+    WakeUp wake_;
     ClockWaiter clockWaiter_{*this};
     SendControl control_;
     std::atomic<bool> stop_{false};

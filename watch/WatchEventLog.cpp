@@ -1,15 +1,13 @@
 #include "watch/WatchEventLog.h"
 
 #include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Io.h"
 #include "base/Paths.h"
 #include "journal/JournalEntry.h"
 
 #include <array>
-#include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <utility>
 
 namespace dresk {
@@ -76,10 +74,10 @@ void FileWatchLog::event(Event event, const std::string& rule, const std::string
         appendJournalField(line, field);
     }
     line += '\n';
-    struct stat st {};
-    if (::stat(path_.c_str(), &st) == 0 && static_cast<std::size_t>(st.st_size) > kWatchEventsKept)
-        std::rename(path_.c_str(), (path_ + ".1").c_str());
-    const FileDescriptor fd(::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+    if (const auto status = fileStatus(path_); status && status->size > kWatchEventsKept)
+        renameFile(path_, path_ + ".1");
+    const FileDescriptor fd(
+        openFile(path_, OpenFlags::Write | OpenFlags::Create | OpenFlags::Append));
     if (fd.valid())
         writeAll(fd.get(), line);
     if (next_ != nullptr)

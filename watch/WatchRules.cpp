@@ -1,8 +1,9 @@
 #include "watch/WatchRules.h"
 
 #include "base/Ascii.h"
-#include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "browse/DirectoryListing.h"
 #include "browse/FileMask.h"
 #include "settings/IniText.h"
@@ -11,10 +12,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 
 namespace dresk {
@@ -74,10 +73,10 @@ private:
 
 // Why the folder cannot be watched, or nothing: it must be a directory that can be listed.
 std::optional<std::string> unreadableFolder(const std::string& directory) {
-    const FileDescriptor fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid())
-        return errno == ENOTDIR ? std::string("is not a folder")
-                                : std::string(std::strerror(errno));
+    const DirectoryReader reader(directory);
+    if (const int error = reader.error(); error != 0)
+        return error == ENOTDIR ? std::string("is not a folder")
+                                : std::string(std::strerror(error));
     return std::nullopt;
 }
 
@@ -213,16 +212,34 @@ std::optional<WatchRule> readRule(RuleReader& reader, std::string_view iniText,
     return rule;
 }
 
+// path with "." and ".." taken out and separators doubled made one.
+std::string lexicallyNormal(const std::string& path) {
+    if constexpr (platform::kWindows) {
+        // There a narrow path is read in the "ANSI" code page; ours are UTF-8.
+        const std::u8string utf8(path.begin(), path.end());
+        const std::u8string normal = std::filesystem::path(utf8).lexically_normal().u8string();
+        return std::string(normal.begin(), normal.end());
+    }
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+bool endsInSeparator(std::string_view path) {
+    return !path.empty() && (path.back() == '/' || (platform::kWindows && path.back() == '\\'));
+}
+
+// Whether path is a root, which keeps its separator: "/", or on Windows a drive's ("C:/").
+bool isRootFolder(std::string_view path) {
+    return path.size() == 1 || (platform::kWindows && path.size() == 3 && path[1] == ':');
+}
+
 } // namespace
 
 std::string watchedFolder(const std::string& dir, const std::string& profileDirectory) {
     if (dir.empty())
         return {};
     std::string folder =
-        std::filesystem::path(dir.front() == '/' ? dir : joinPath(profileDirectory, dir))
-            .lexically_normal()
-            .string();
-    while (folder.size() > 1 && folder.back() == '/')
+        lexicallyNormal(isAbsolutePath(dir) ? dir : joinPath(profileDirectory, dir));
+    while (endsInSeparator(folder) && !isRootFolder(folder))
         folder.pop_back();
     return folder;
 }

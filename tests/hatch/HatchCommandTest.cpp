@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
             "ECHO",
             "",
             {kProcessor, "-q", "-c", "/home/sys op/my kelto.cfg", "hatch", "/srv/a.zip", "ECHO"},
-            kProcessor + " -q -c /home/sys op/my kelto.cfg hatch \"/srv/a.zip\" ECHO"},
+            kProcessor + " -q -c \"/home/sys op/my kelto.cfg\" hatch \"/srv/a.zip\" ECHO"},
         // The file path goes to OEM; the description stays in the ANSI code page.
         ComposeCase{"CyrillicFromUtf8",
                     "UTF-8",

@@ -112,7 +112,7 @@ found=$("$tmp/root/usr/bin/archive-helper-path")
 [ -n "$found" ] &&
     [ "$(readlink -f "$found")" = "$(readlink -f "$tmp/root/usr/libexec/dresk/dresk-describe")" ] ||
     fail "a program in /usr/bin runs the archive helper '$found', not /usr/libexec/dresk/dresk-describe"
-"$tmp/root/usr/libexec/dresk/dresk-describe" 3<"$source/tests/describe/fixtures/method1.arj" |
+"$tmp/root/usr/libexec/dresk/dresk-describe" <"$source/tests/describe/fixtures/method1.arj" |
     cat >"$tmp/helper.out" || fail "the packaged dresk-describe failed on an ARJ archive"
 grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
     fail "the packaged dresk-describe did not answer with the archive's FILE_ID.DIZ"

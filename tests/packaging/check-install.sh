@@ -58,7 +58,7 @@ if [ -f "$helper" ] && [ -x "$helper" ]; then
     [ -n "$found" ] && [ "$(readlink -f "$found")" = "$(readlink -f "$helper")" ] ||
         fail "a program in bin/ runs the archive helper '$found', not $helper"
     # Through a pipe, as dresk reads it: the helper may write no file.
-    "$helper" 3<"$source/tests/describe/fixtures/method1.arj" | cat >"$tmp/helper.out" ||
+    "$helper" <"$source/tests/describe/fixtures/method1.arj" | cat >"$tmp/helper.out" ||
         fail "libexec/dresk/dresk-describe failed on an ARJ archive"
     grep -qaF 'DRESK DEMO TOOL' "$tmp/helper.out" ||
         fail "libexec/dresk/dresk-describe did not answer with the archive's FILE_ID.DIZ"

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace dresk {
 
@@ -17,7 +16,7 @@ struct WholeFileRead {
     };
     Status status = Status::Failed;
     std::string text;
-    mode_t mode = 0;
+    unsigned mode = 0;
     int error = 0; // errno of what failed
 };
 
@@ -27,8 +26,9 @@ WholeFileRead readWholeFile(const std::string& path);
 
 // How replaceWholeFile stages the new text before it takes the file's place.
 enum class Staging {
-    // An O_TMPFILE file: it has a name only from the moment it holds the whole text until
-    // the rename. Named is used instead where the file system has no such files.
+    // A file without a name (O_TMPFILE): it has a name only from the moment it holds the
+    // whole text until the rename. Named is used instead where the system or the file system
+    // has no such files (Windows always).
     Unnamed,
     // A named file from the start.
     Named,
@@ -41,12 +41,13 @@ enum class Replacement {
 };
 
 // Writes data to a temporary file beside target, syncs it, renames it over target and
-// syncs the directory. mode gives the new file's permission bits; without it they are what
-// the umask makes of 0666. A temporary file is named ".<name of target>.<writer's pid>.<six
+// syncs the directory (on Windows the rename itself is written through). mode gives the new
+// file's permission bits; without it they are what the umask makes of 0666 (on Windows only
+// the owner's write bit counts). A temporary file is named ".<name of target>.<writer's pid>.<six
 // letters or digits>" and locked while its writer lives; one that a killed writer left is
 // removed by the next replacement in the directory.
 Replacement replaceWholeFile(const std::string& target, std::string_view data,
-                             std::optional<mode_t> mode, Staging staging = Staging::Unnamed);
+                             std::optional<unsigned> mode, Staging staging = Staging::Unnamed);
 
 // Overwrites the existing file target with data, cuts it to that length and syncs it, for a
 // directory that refuses new files. Should that fail part of the way, previous (the text

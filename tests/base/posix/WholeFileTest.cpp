@@ -1,5 +1,4 @@
-#include "settings/WholeFile.h"
-#include "settings/SettingsFile.h"
+#include "base/WholeFile.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 
@@ -17,6 +16,8 @@
 namespace dresk::test {
 namespace {
 
+// These tests kill writers at random moments and hold a temporary file's lock as its writer
+// holds it here, so they are of the POSIX side.
 
 // The pid of a process that has ended and been reaped.
 pid_t deadPid() {
@@ -31,24 +32,33 @@ std::string settingsWith(const std::string& last) {
     return "; kept\n[path]\nconfig=/c\nlast=" + last + "\n[options]\npref_fecho=E\n";
 }
 
+// The whole text of the file at path, or what went wrong.
+std::string readWhole(const std::string& path) {
+    const WholeFileRead file = readWholeFile(path);
+    if (file.status != WholeFileRead::Status::Read)
+        return "(unread: " + std::to_string(file.error) + ")";
+    return file.text;
+}
+
 struct KilledWriterCase {
     const char* name;
-    // One write of the settings file at path with path/last set to value.
-    void (*write)(const std::string& path, const std::string& value);
+    Staging staging;
 };
 
 class KilledWriter : public ::testing::TestWithParam<KilledWriterCase> {};
 
 // A writer killed at random moments: readers meanwhile see the old file or the new one,
-// never a part; afterwards dresk.ini holds one of the values written, and a temporary file
+// never a part; afterwards dresk.ini holds one of the texts written, and a temporary file
 // it left (only possible in the moment between naming the temporary file and renaming it)
 // goes with the next write.
 TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
     TempDir dir;
     const std::string path = dir.file("dresk.ini");
     const std::string padding(3000, 'p');
-    const std::string a = "/dir/a/" + padding, b = "/dir/b/" + padding;
-    writeFile(path, settingsWith(a));
+    const std::string a = settingsWith("/dir/a/" + padding);
+    const std::string b = settingsWith("/dir/b/" + padding);
+    writeFile(path, a);
+    const Staging staging = GetParam().staging;
 
     std::mt19937 random(12345);
     int leftBehind = 0;
@@ -58,14 +68,15 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
         if (writer == 0) {
             try {
                 for (int i = 0;; ++i)
-                    GetParam().write(path, i % 2 ? a : b);
+                    if (replaceWholeFile(path, i % 2 ? a : b, 0644, staging) != Replacement::Done)
+                        break;
             } catch (...) {
             }
             ::_exit(3); // a writer that stops by itself was not killed at a random point
         }
         ::usleep(std::uniform_int_distribution<useconds_t>(100, 6000)(random));
         for (int reads = 0; reads < 20; ++reads) {
-            const std::string value = SettingsFile(path).read("path", "last");
+            const std::string value = readWhole(path);
             ASSERT_TRUE(value == a || value == b) << "read " << value.size() << " bytes";
         }
         ::kill(writer, SIGKILL);
@@ -73,11 +84,8 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
         ASSERT_EQ(::waitpid(writer, &status, 0), writer);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
 
-        SettingsFile file(path);
-        const std::string last = file.read("path", "last");
-        ASSERT_TRUE(last == a || last == b);
-        ASSERT_EQ(file.read("path", "config"), "/c");
-        ASSERT_EQ(file.read("options", "pref_fecho"), "E");
+        const std::string last = readWhole(path);
+        ASSERT_TRUE(last == a || last == b) << "read " << last.size() << " bytes";
 
         auto others = dir.names();
         others.erase("dresk.ini");
@@ -86,7 +94,7 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
             EXPECT_TRUE(name.starts_with(".dresk.ini." + std::to_string(writer) + ".")) << name;
         leftBehind += static_cast<int>(others.size());
 
-        EXPECT_TRUE(file.write("options", "pref_fecho", "E"));
+        EXPECT_EQ(replaceWholeFile(path, last, 0644, staging), Replacement::Done);
         ASSERT_EQ(dir.names(), std::set<std::string>{"dresk.ini"});
     }
     RecordProperty("leftBehind", leftBehind);
@@ -94,18 +102,10 @@ TEST_P(KilledWriter, LeavesTheOldOrTheNewFileAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, KilledWriter,
-    ::testing::Values(
-        KilledWriterCase{"settings file",
-                         [](const std::string& path, const std::string& value) {
-                             (void)SettingsFile(path).write("path", "last", value);
-                         }},
-        // Where the file system has no O_TMPFILE, the temporary file has a name throughout.
-        KilledWriterCase{"named temporary file",
-                         [](const std::string& path, const std::string& value) {
-                             if (replaceWholeFile(path, settingsWith(value), 0644,
-                                                  Staging::Named) != Replacement::Done)
-                                 throw std::runtime_error("write failed");
-                         }}),
+    ::testing::Values(KilledWriterCase{"unnamed temporary file", Staging::Unnamed},
+                      // Where the file system has no O_TMPFILE, the temporary file has a name
+                      // throughout.
+                      KilledWriterCase{"named temporary file", Staging::Named}),
     test::caseName<KilledWriterCase>);
 
 // A write removes the temporary files of dresk.ini whose writer has ended and whose lock
@@ -138,7 +138,7 @@ TEST(StaleTemporaries, OnlyThoseOfEndedWritersGo) {
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
 
-    EXPECT_TRUE(SettingsFile(path).write("path", "last", "/b"));
+    EXPECT_EQ(replaceWholeFile(path, "[path]\nlast=/b\n", std::nullopt), Replacement::Done);
     ::close(holder);
 
     EXPECT_EQ(dir.names(), kept);

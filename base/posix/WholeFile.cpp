@@ -1,4 +1,4 @@
-#include "settings/WholeFile.h"
+#include "base/WholeFile.h"
 
 #include "base/FileDescriptor.h"
 #include "base/Io.h"
@@ -134,16 +134,17 @@ struct StageResult {
 
 // A file that takes a mode is created private and opened up afterwards, so that nobody
 // opens it in between under looser bits.
-mode_t creationMode(std::optional<mode_t> mode) {
+mode_t creationMode(std::optional<unsigned> mode) {
     return mode ? 0600 : 0666;
 }
 
-bool fill(int fd, std::string_view data, std::optional<mode_t> mode) {
-    return (!mode || ::fchmod(fd, *mode) == 0) && writeAll(fd, data) == 0 && ::fsync(fd) == 0;
+bool fill(int fd, std::string_view data, std::optional<unsigned> mode) {
+    return (!mode || ::fchmod(fd, static_cast<mode_t>(*mode)) == 0) && writeAll(fd, data) == 0 &&
+           ::fsync(fd) == 0;
 }
 
 StageResult stageUnnamed(int dirFd, std::string_view base, std::string_view data,
-                         std::optional<mode_t> mode) {
+                         std::optional<unsigned> mode) {
     Fd fd(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, creationMode(mode)));
     // Locked before it has a name, so that no name of it is ever without its lock.
     if (!fd || !lockFor(fd.get(), LOCK_EX) || !fill(fd.get(), data, mode))
@@ -164,7 +165,7 @@ StageResult stageUnnamed(int dirFd, std::string_view base, std::string_view data
 }
 
 StageResult stageNamed(int dirFd, std::string_view base, std::string_view data,
-                       std::optional<mode_t> mode) {
+                       std::optional<unsigned> mode) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         std::string name = temporaryName(base);
         Fd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -205,12 +206,12 @@ WholeFileRead readWholeFile(const std::string& path) {
         return file;
     }
     file.status = WholeFileRead::Status::Read;
-    file.mode = st.st_mode & 07777;
+    file.mode = static_cast<unsigned>(st.st_mode & 07777);
     return file;
 }
 
 Replacement replaceWholeFile(const std::string& target, std::string_view data,
-                             std::optional<mode_t> mode, Staging staging) {
+                             std::optional<unsigned> mode, Staging staging) {
     const auto slash = target.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "."
                                   : slash == 0               ? "/"

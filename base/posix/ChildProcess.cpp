@@ -1,12 +1,15 @@
 #include "base/ChildProcess.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -87,14 +90,10 @@ public:
 
     const std::vector<std::pair<int, int>>& pairs() const { return pairs_; }
     int highestTarget() const { return highestTarget_; }
-    bool givesStdin() const {
-        return std::any_of(pairs_.begin(), pairs_.end(),
-                           [](const std::pair<int, int>& d) { return d.second == STDIN_FILENO; });
-    }
 
 private:
     std::vector<std::pair<int, int>> pairs_;
-    int highestTarget_ = STDIN_FILENO;
+    int highestTarget_ = STDERR_FILENO;
     std::vector<FileDescriptor> moved_; // the copies, closed with us once the child has them
 };
 
@@ -105,9 +104,16 @@ int addFileActions(posix_spawn_file_actions_t* actions, const ChildSetup& setup,
     if (!setup.workingDirectory.empty()) {
         err = posix_spawn_file_actions_addchdir_np(actions, setup.workingDirectory.c_str());
     }
-    // A child must never wait for keyboard input that nobody can give.
-    if (err == 0 && !descriptors.givesStdin()) {
+    // A child must never wait for keyboard input that nobody can give, nor write on our
+    // terminal.
+    if (err == 0 && setup.input < 0) {
         err = posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    }
+    if (err == 0 && setup.output < 0) {
+        err = posix_spawn_file_actions_addopen(actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
+    if (err == 0 && setup.errors < 0) {
+        err = posix_spawn_file_actions_addopen(actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
     for (const auto& [ours, theirs] : descriptors.pairs()) {
         if (err == 0) {
@@ -123,42 +129,69 @@ int addFileActions(posix_spawn_file_actions_t* actions, const ChildSetup& setup,
     return err;
 }
 
-// The child's process group, signal mask and signal actions. 0, or the error.
+// The child's process group, signal mask and signal actions. 0, or the error. A stop
+// (SIGTERM) must work whatever our thread blocks or we ignore, and so must the processor time
+// bound (SIGXCPU) and a write to a reader that has gone (SIGPIPE).
 int setAttributes(posix_spawnattr_t* attributes, const ChildSetup& setup) {
     sigset_t noSignals;
     sigset_t defaultActions;
     sigemptyset(&noSignals);
     sigemptyset(&defaultActions);
-    for (const int number : setup.defaultSignals) {
+    for (const int number : {SIGTERM, SIGXCPU, SIGPIPE}) {
         sigaddset(&defaultActions, number);
     }
-    int flags = POSIX_SPAWN_SETSIGMASK;
-    if (!setup.defaultSignals.empty()) {
-        flags |= POSIX_SPAWN_SETSIGDEF;
-    }
-    if (setup.ownProcessGroup) {
+    int flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (setup.ownGroup) {
         flags |= POSIX_SPAWN_SETPGROUP;
     }
     int err = posix_spawnattr_setflags(attributes, static_cast<short>(flags));
-    if (err == 0 && setup.ownProcessGroup) {
+    if (err == 0 && setup.ownGroup) {
         err = posix_spawnattr_setpgroup(attributes, 0);
     }
     if (err == 0) {
         err = posix_spawnattr_setsigmask(attributes, &noSignals);
     }
-    if (err == 0 && !setup.defaultSignals.empty()) {
+    if (err == 0) {
         err = posix_spawnattr_setsigdefault(attributes, &defaultActions);
     }
     return err;
 }
 
+std::vector<std::pair<int, int>> givenDescriptors(const ChildSetup& setup) {
+    std::vector<std::pair<int, int>> given;
+    if (setup.input >= 0)
+        given.emplace_back(setup.input, STDIN_FILENO);
+    if (setup.output >= 0)
+        given.emplace_back(setup.output, STDOUT_FILENO);
+    if (setup.errors >= 0)
+        given.emplace_back(setup.errors, STDERR_FILENO);
+    return given;
+}
+
 } // namespace
+
+struct ChildProcess::State {
+    pid_t pid = -1;
+    bool ownGroup = false;
+    ChildEnd end;
+    long peakMemoryKiB = 0;
+    // A descriptor that becomes readable once the child has ended (pidfd), so that a wait in
+    // poll learns of it at once; none where the system has no such thing, and then the
+    // waits look every few milliseconds.
+    FileDescriptor exitNotice;
+};
+
+ChildProcess::ChildProcess() : state_(std::make_unique<State>()) {}
 
 ChildProcess::~ChildProcess() {
     if (running()) {
-        wait(0);
+        wait(true);
     }
 }
+
+bool ChildProcess::running() const { return state_->pid > 0; }
+const ChildEnd& ChildProcess::end() const { return state_->end; }
+long ChildProcess::peakMemoryKiB() const { return state_->peakMemoryKiB; }
 
 int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& setup) {
     if (running()) {
@@ -169,7 +202,7 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
     }
     std::vector<char*> args = spawnArguments(argv);
 
-    ChildDescriptors descriptors(setup.descriptors);
+    ChildDescriptors descriptors(givenDescriptors(setup));
     if (const int err = descriptors.moveOffTargets(); err != 0) {
         return err;
     }
@@ -194,25 +227,36 @@ int ChildProcess::start(const std::vector<std::string>& argv, const ChildSetup& 
     if (err != 0) {
         return err;
     }
-    pid_ = pid;
-    ownGroup_ = setup.ownProcessGroup;
-    status_ = -1;
-    usage_ = {};
+    *state_ = State{};
+    state_->pid = pid;
+    state_->ownGroup = setup.ownGroup;
+#ifdef SYS_pidfd_open
+    if (const long fd = ::syscall(SYS_pidfd_open, pid, 0); fd >= 0) {
+        state_->exitNotice.reset(static_cast<int>(fd));
+    }
+#endif
     return 0;
 }
 
-bool ChildProcess::wait(int options) {
+bool ChildProcess::wait(bool block) {
     if (!running()) {
         return true;
     }
     for (;;) {
         int status = 0;
         struct rusage usage {};
-        const pid_t rc = ::wait4(pid_, &status, options, &usage);
-        if (rc == pid_) {
-            pid_ = -1;
-            status_ = status;
-            usage_ = usage;
+        const pid_t rc = ::wait4(state_->pid, &status, block ? 0 : WNOHANG, &usage);
+        if (rc == state_->pid) {
+            state_->pid = -1;
+            state_->exitNotice.reset();
+            state_->end.known = true;
+            if (WIFEXITED(status)) {
+                state_->end.exited = true;
+                state_->end.exitStatus = WEXITSTATUS(status);
+            } else if (WIFSIGNALED(status)) {
+                state_->end.signal = WTERMSIG(status);
+            }
+            state_->peakMemoryKiB = usage.ru_maxrss;
             return true;
         }
         if (rc == 0) {
@@ -220,33 +264,79 @@ bool ChildProcess::wait(int options) {
         }
         if (errno != EINTR) {
             // ECHILD: someone else collected it (SIGCHLD ignored, say); nothing to wait for.
-            pid_ = -1;
-            status_ = -1;
+            state_->pid = -1;
+            state_->exitNotice.reset();
+            state_->end = ChildEnd{};
             return true;
         }
     }
 }
 
-bool ChildProcess::signal(int number) {
-    if (!running()) {
-        return false;
-    }
-    if (ownGroup_ && ::kill(-pid_, number) == 0) {
+namespace {
+
+bool signalChild(pid_t pid, bool group, int number) {
+    if (group && ::kill(-pid, number) == 0) {
         return true;
     }
-    return ::kill(pid_, number) == 0;
+    return ::kill(pid, number) == 0;
 }
 
-FileDescriptor ChildProcess::exitNotice() const {
-#ifdef SYS_pidfd_open
-    if (running()) {
-        const long fd = ::syscall(SYS_pidfd_open, pid_, 0);
-        if (fd >= 0) {
-            return FileDescriptor(static_cast<int>(fd));
+// Without an exit notice, a wait for the child alone looks this often.
+constexpr int kExitLookMs = 10;
+
+} // namespace
+
+bool ChildProcess::terminate() {
+    return running() && signalChild(state_->pid, state_->ownGroup, SIGTERM);
+}
+
+bool ChildProcess::kill() {
+    return running() && signalChild(state_->pid, state_->ownGroup, SIGKILL);
+}
+
+ChildWait ChildProcess::waitFor(int fd, int timeoutMs) {
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    const nfds_t fdSlot = count;
+    if (fd >= 0) {
+        fds[count++] = {fd, POLLIN, 0};
+    }
+    const nfds_t noticeSlot = count;
+    if (running() && state_->exitNotice.valid()) {
+        fds[count++] = {state_->exitNotice.get(), POLLIN, 0};
+    }
+    // With nothing to tell of the child's end, it is looked at between shorter waits.
+    const bool lookForEnd = running() && !state_->exitNotice.valid();
+    const int wait = lookForEnd ? std::min(timeoutMs, kExitLookMs) : timeoutMs;
+    const int ready = ::poll(fds.data(), count, wait);
+    if (ready < 0) {
+        return errno == EINTR ? ChildWait::TimedOut : ChildWait::Failed;
+    }
+    if (ready > 0 && fd >= 0 && fds[fdSlot].revents != 0) {
+        return ChildWait::Readable;
+    }
+    if (ready > 0 && count > noticeSlot && fds[noticeSlot].revents != 0) {
+        return ChildWait::Ended;
+    }
+    if (lookForEnd) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(state_->pid), &info, WEXITED | WNOHANG | WNOWAIT) ==
+                0 &&
+            info.si_pid == state_->pid) {
+            return ChildWait::Ended;
         }
     }
-#endif
-    return FileDescriptor();
+    return ChildWait::TimedOut;
+}
+
+int makeOutputPipe(FileDescriptor& readEnd, FileDescriptor& writeEnd) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return errno;
+    }
+    readEnd.reset(fds[0]);
+    writeEnd.reset(fds[1]);
+    return 0;
 }
 
 } // namespace dresk

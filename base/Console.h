@@ -1,0 +1,21 @@
+#pragma once
+
+namespace dresk {
+
+// Whether fd is a terminal that shows the escape sequences of a progress line (on Windows a
+// console, switched to read them).
+bool isTerminal(int fd);
+
+// The requests to stop that reach a program run from a terminal or a service manager: SIGINT,
+// SIGTERM and SIGHUP; on Windows Ctrl+C and Ctrl+Break (given as SIGINT) and the console's
+// close, the user's logoff and the shutdown (given as SIGTERM). handler gets the number and
+// may only do what a signal handler may (set lock-free atomics); on Windows it runs on a
+// thread of its own. Interrupted system calls are restarted.
+inline constexpr int kInterruptRequest = 2;  // SIGINT's number on every system
+inline constexpr int kTerminateRequest = 15; // SIGTERM's
+// SIGHUP, which asks a service to read its settings again; no such request reaches a Windows
+// program.
+inline constexpr int kReloadRequest = 1;
+void handleStopRequests(void (*handler)(int));
+
+} // namespace dresk
