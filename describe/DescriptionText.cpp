@@ -1,14 +1,15 @@
 #include "describe/DescriptionText.h"
 
 #include "base/Ascii.h"
+#include "base/CharacterKind.h"
 #include "text/CodePageDetection.h"
 #include "text/CodePages.h"
+#include "text/LetterCase.h"
 #include "text/Utf8.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <unicode/uchar.h>
 #include <vector>
 
 namespace dresk {
@@ -229,20 +230,15 @@ bool isArt(char32_t c) {
 }
 
 bool isBlankLike(char32_t c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return c < 0x20 || c == 0x7F || u_isUWhiteSpace(static_cast<UChar32>(c)) ||
-           type == U_FORMAT_CHAR || type == U_CONTROL_CHAR;
+    return c < 0x20 || c == 0x7F || characterKind(c) == CharacterKind::Blank;
 }
 
 bool isLetter(char32_t c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return u_isalpha(static_cast<UChar32>(c)) || type == U_NON_SPACING_MARK ||
-           type == U_COMBINING_SPACING_MARK || type == U_ENCLOSING_MARK;
+    return characterKind(c) == CharacterKind::Letter;
 }
 
 bool isDigit(char32_t c) {
-    const auto type = u_charType(static_cast<UChar32>(c));
-    return type == U_DECIMAL_DIGIT_NUMBER || type == U_OTHER_NUMBER || type == U_LETTER_NUMBER;
+    return characterKind(c) == CharacterKind::Number;
 }
 
 bool isSign(char32_t c) {
@@ -371,7 +367,7 @@ Token classify(std::u32string_view text) {
     for (char32_t c : text) {
         if (isLetter(c)) {
             ++token.letters;
-            const auto folded = static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), 0));
+            const char32_t folded = foldLetterCase(c);
             auto it = std::find_if(counts.begin(), counts.end(),
                                    [folded](const auto& count) { return count.first == folded; });
             if (it == counts.end()) {

@@ -1,11 +1,8 @@
 #include "text/CodePages.h"
 
 #include "base/Ascii.h"
-#include "text/IconvHandle.h"
-
-#include <cctype>
-#include <cerrno>
-#include <langinfo.h>
+#include "base/CodePageConverter.h"
+#include "base/SystemLocale.h"
 
 namespace dresk {
 
@@ -32,14 +29,14 @@ bool sameCodeSet(std::string_view a, std::string_view b) {
 
 namespace {
 
-bool knownToIconv(const std::string& name) {
-    // The code page must work in both directions: texts are read from it and written to it.
-    return IconvHandle(name, "UTF-8").valid() && IconvHandle("UTF-8", name).valid();
+// The system's own code page for a key: its "ANSI" one for texts, its "OEM" one otherwise.
+std::string systemCodeSet(std::string_view key) {
+    return key == "ansi" ? systemAnsiCodeSet() : systemOemCodeSet();
 }
 
 std::string resolve(const std::string& name, const char* key, std::vector<std::string>* problems) {
     if (name.empty()) {
-        return CodePages::localeCodeSet();
+        return systemCodeSet(key);
     }
     // A suffix such as "//TRANSLIT" or "//IGNORE" would make conversions quietly lossy, and
     // a path the processor receives must be exactly the file's name or nothing.
@@ -47,7 +44,7 @@ std::string resolve(const std::string& name, const char* key, std::vector<std::s
         if (problems != nullptr) {
             problems->push_back(std::string(key) + "=" + name);
         }
-        return CodePages::localeCodeSet();
+        return systemCodeSet(key);
     }
     return name;
 }
@@ -55,7 +52,7 @@ std::string resolve(const std::string& name, const char* key, std::vector<std::s
 } // namespace
 
 bool isKnownCodePage(const std::string& name) {
-    return !name.empty() && name.find('/') == std::string::npos && knownToIconv(name);
+    return !name.empty() && name.find('/') == std::string::npos && CodePageConverter::knows(name);
 }
 
 CodePages CodePages::create(const std::string& ansiName, const std::string& oemName,
@@ -92,14 +89,7 @@ DizChoice readDizChoice(std::string_view name) {
 }
 
 std::string CodePages::localeCodeSet() {
-    const char* codeSet = nl_langinfo(CODESET);
-    const std::string_view name = codeSet != nullptr ? codeSet : "";
-    // Qt decodes file names as UTF-8 when the locale claims plain ASCII, so the program must
-    // too, or names Qt shows would not be the names that reach the processor.
-    if (name.empty() || name == "ANSI_X3.4-1968" || name == "ASCII" || name == "US-ASCII") {
-        return "UTF-8";
-    }
-    return std::string(name);
+    return fileNameCodeSet();
 }
 
 std::optional<std::string> CodePages::ansiToOem(std::string_view text) const {
@@ -119,7 +109,7 @@ std::optional<std::string> CodePages::utf8ToAnsi(std::string_view text) const {
 }
 
 AdaptedText CodePages::adaptUtf8ToAnsi(std::string_view text) const {
-    // The "ANSI" name was checked against iconv when the settings were read.
+    // The "ANSI" name was checked when the settings were read.
     return adaptToCodePage(text, ansi_).value_or(AdaptedText{std::string(), !text.empty()});
 }
 
@@ -132,49 +122,7 @@ std::optional<std::string> convertCodePage(std::string_view text, const std::str
     if (sameCodeSet(from, to)) {
         return std::string(text);
     }
-    IconvHandle handle(to, from);
-    if (!handle.valid()) {
-        return std::nullopt;
-    }
-
-    std::string out;
-    // Most texts here are short and single-byte code pages keep their length; room for four
-    // bytes per input byte plus a shift sequence makes regrowth rare.
-    out.resize(text.size() * 4 + 16);
-    // iconv's interface is not const-correct; it only reads through the input pointer.
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    std::size_t used = 0;
-
-    auto step = [&](char** input, std::size_t* inputLeft) -> bool {
-        for (;;) {
-            char* outPtr = out.data() + used;
-            std::size_t outLeft = out.size() - used;
-            const std::size_t rc = iconv(handle.get(), input, inputLeft, &outPtr, &outLeft);
-            used = out.size() - outLeft;
-            if (rc != static_cast<std::size_t>(-1)) {
-                // A positive count means characters were replaced by look-alikes; a file
-                // path changed that way would name another file, so it counts as a failure.
-                return rc == 0;
-            }
-            if (errno != E2BIG) {
-                // EILSEQ: a character without a place in the target, or an invalid input
-                // sequence; EINVAL: the input ends inside a character. Neither may be guessed.
-                return false;
-            }
-            out.resize(out.size() * 2);
-        }
-    };
-
-    if (!step(&in, &inLeft)) {
-        return std::nullopt;
-    }
-    // Stateful targets need their closing shift sequence.
-    if (!step(nullptr, nullptr)) {
-        return std::nullopt;
-    }
-    out.resize(used);
-    return out;
+    return CodePageConverter(from, to).convert(text);
 }
 
 } // namespace dresk

@@ -14,12 +14,14 @@ namespace dresk {
 // Descriptions are typed text and go to the processor in "ANSI". Echo names keep the bytes
 // of the configuration, and paths read from dresk.ini the bytes written there. The windows
 // decode all of these to show them and never send what they decoded. Conversions go
-// through iconv; between two spellings of one code set nothing is converted, so bytes that
-// are not even valid in it pass exactly.
+// through the system's converter (base/CodePageConverter.h); between two spellings of one code
+// set nothing is converted, so bytes that are not even valid in it pass exactly.
 class CodePages {
 public:
-    // A name that iconv does not know is replaced by the locale's code set; each such
-    // replacement is reported in problems as "key=value" (key "ansi" or "oem").
+    // An empty name, or one the system does not know, is replaced by the system's code page of
+    // the kind (base/SystemLocale.h: its "ANSI" or "OEM" page on Windows, the locale's code set
+    // elsewhere); each unknown name is reported in problems as "key=value" (key "ansi" or
+    // "oem").
     static CodePages create(const std::string& ansiName, const std::string& oemName,
                             std::vector<std::string>* problems = nullptr);
     // The same with the code page of the descriptions files carry (key "diz"): empty or
@@ -27,7 +29,8 @@ public:
     static CodePages create(const std::string& ansiName, const std::string& oemName,
                             const std::string& dizName, std::vector<std::string>* problems);
 
-    // The locale's code set, as Qt sees file names: a plain ASCII locale counts as UTF-8.
+    // The code set of file names, as Qt sees them: the locale's, where a plain ASCII locale
+    // counts as UTF-8; UTF-8 on Windows.
     static std::string localeCodeSet();
 
     const std::string& ansiName() const { return ansi_; }
@@ -78,8 +81,8 @@ bool isKnownCodePage(const std::string& name);
 // hyphens do not count), so that a fast path does not depend on how dresk.ini spells a name.
 bool sameCodeSet(std::string_view a, std::string_view b);
 
-// Converts text from one iconv code set to another; nothing when a character has no place
-// in the target or the input is not valid in the source.
+// Converts text from one code set to another; nothing when a character has no place in the
+// target, the input is not valid in the source, or the system knows either name not.
 std::optional<std::string> convertCodePage(std::string_view text, const std::string& from,
                                            const std::string& to);
 

@@ -1,12 +1,10 @@
 #include "text/LetterCase.h"
 
 #include "base/Ascii.h"
+#include "base/UnicodeCase.h"
 #include "text/CodePages.h"
 #include "text/Utf8.h"
 
-#include <clocale>
-#include <cwctype>
-#include <locale.h>
 #include <string_view>
 
 namespace dresk {
@@ -42,18 +40,6 @@ constexpr ByteFolding kAscii = [] {
     return table;
 }();
 
-// The C library's case mappings of Unicode, whatever locale the program runs in: its own
-// may be "C", which knows only ASCII.
-locale_t unicodeCase() {
-    static const locale_t locale = [] {
-        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"})
-            if (locale_t made = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr)))
-                return made;
-        return static_cast<locale_t>(nullptr);
-    }();
-    return locale;
-}
-
 bool isCherokee(char32_t c) {
     return (c >= 0x13A0 && c <= 0x13FF) || (c >= 0xAB70 && c <= 0xABBF);
 }
@@ -66,23 +52,17 @@ char32_t foldLetterCase(char32_t c) {
     // Unicode folds these two only for Turkish, where I and i are other letters than theirs.
     if (c == kCapitalIWithDot || c == kSmallDotlessI || c > kLastCharacter)
         return c;
-    const locale_t locale = unicodeCase();
-    if (locale == nullptr)
-        return c;
-    const auto upper = ::towupper_l(static_cast<wint_t>(c), locale);
+    const char32_t upper = simpleUpperCase(c);
     // Cherokee had capitals only until its small letters came, so its letters fold to them.
     if (isCherokee(c))
-        return static_cast<char32_t>(upper);
-    return static_cast<char32_t>(::towlower_l(upper, locale));
+        return upper;
+    return simpleLowerCase(upper);
 }
 
 char32_t upperLetterCase(char32_t c) {
     if (c < 0x80)
         return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
-    const locale_t locale = unicodeCase();
-    if (locale == nullptr || c > kLastCharacter)
-        return c;
-    return static_cast<char32_t>(::towupper_l(static_cast<wint_t>(c), locale));
+    return simpleUpperCase(c);
 }
 
 const ByteFolding& asciiByteFolding() {

@@ -27,7 +27,7 @@ using ByteFolding = std::array<unsigned char, 256>;
 // A-Z as a-z, every other byte as itself.
 const ByteFolding& asciiByteFolding();
 
-// How the bytes of a text compare without regard to case when codePage (an iconv name) has one
+// How the bytes of a text compare without regard to case when codePage (a dresk.ini name) has one
 // byte a character: each byte as its character folds (foldLetterCase), where the folded
 // character is a single byte of the same code page, else as itself; A-Z as a-z. Nothing for a
 // code page whose bytes above 0x7F are no characters on their own, such as UTF-8: there texts

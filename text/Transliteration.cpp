@@ -1,29 +1,31 @@
 #include "text/Transliteration.h"
 
+#include "base/CodePageConverter.h"
+#include "base/NearestCharacters.h"
 #include "text/CodePages.h"
-#include "text/IconvHandle.h"
 #include "text/Utf8.h"
 
-#include <cerrno>
-#include <climits>
-#include <memory>
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
+#include <cstdint>
 #include <unordered_map>
 
 namespace dresk {
 
 namespace {
 
-// Which characters a code page holds, asked of iconv one character at a time and remembered.
+// A character as the reader gives it: a code point, or -1 for a byte that starts no valid
+// UTF-8 sequence.
+using Character = std::int32_t;
+
+// Which characters a code page holds, asked of the converter one character at a time and
+// remembered.
 class CodePageRepertoire {
 public:
     explicit CodePageRepertoire(const std::string& to)
-        : anything_(sameCodeSet(to, "UTF-8")), handle_(to, "UTF-8") {}
+        : anything_(sameCodeSet(to, "UTF-8")), converter_("UTF-8", to) {}
 
-    bool valid() const { return anything_ || handle_.valid(); }
+    bool valid() const { return anything_ || converter_.valid(); }
 
-    bool holds(UChar32 c, std::string_view character) {
+    bool holds(Character c, std::string_view character) {
         if (anything_) {
             return true;
         }
@@ -31,30 +33,15 @@ public:
         if (known != held_.end()) {
             return known->second;
         }
-        const bool held = convertsExactly(character);
+        const bool held = converter_.convert(character).has_value();
         held_.emplace(c, held);
         return held;
     }
 
 private:
-    bool convertsExactly(std::string_view character) {
-        iconv(handle_.get(), nullptr, nullptr, nullptr, nullptr);
-        char buffer[64];
-        char* in = const_cast<char*>(character.data());
-        std::size_t inLeft = character.size();
-        char* out = buffer;
-        std::size_t outLeft = sizeof buffer;
-        // A positive count means iconv wrote a look-alike of its own choosing; that is no
-        // character the page holds.
-        if (iconv(handle_.get(), &in, &inLeft, &out, &outLeft) != 0 || inLeft != 0) {
-            return false;
-        }
-        return iconv(handle_.get(), nullptr, nullptr, &out, &outLeft) == 0;
-    }
-
     bool anything_;
-    IconvHandle handle_;
-    std::unordered_map<UChar32, bool> held_;
+    CodePageConverter converter_;
+    std::unordered_map<Character, bool> held_;
 };
 
 // One UTF-8 character at a time; a byte that starts no valid sequence is read alone, as -1.
@@ -66,37 +53,17 @@ public:
     std::size_t offset() const { return offset_; }
     void rewind(std::size_t offset) { offset_ = offset; }
 
-    UChar32 next(std::string_view& character) {
+    Character next(std::string_view& character) {
         const Utf8Character c = readUtf8(text_, offset_);
         character = text_.substr(offset_, c.length);
         offset_ += c.length;
-        return c.valid ? static_cast<UChar32>(c.codePoint) : -1;
+        return c.valid ? static_cast<Character>(c.codePoint) : -1;
     }
 
 private:
     std::string_view text_;
     std::size_t offset_ = 0;
 };
-
-// Latin letters for any script, then ASCII for accented letters and typographic signs. ICU's
-// transliterators are not to be shared between threads, so each thread makes its own.
-std::string toLatinAscii(std::string_view utf8) {
-    thread_local std::unique_ptr<icu::Transliterator> transliterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Transliterator> made(
-            icu::Transliterator::createInstance("Any-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        return U_SUCCESS(status) ? std::move(made) : nullptr;
-    }();
-    if (!transliterator || utf8.size() > INT32_MAX) {
-        return std::string();
-    }
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(
-        icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-    transliterator->transliterate(text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 } // namespace
 
@@ -110,7 +77,7 @@ std::optional<AdaptedText> adaptToCodePage(std::string_view utf8, const std::str
     Utf8Reader reader(utf8);
     std::string_view character;
     while (!reader.atEnd()) {
-        const UChar32 c = reader.next(character);
+        const Character c = reader.next(character);
         if (c < 0) {
             adapted = true;
             continue;
@@ -125,7 +92,7 @@ std::optional<AdaptedText> adaptToCodePage(std::string_view utf8, const std::str
         std::string lacking(character);
         while (!reader.atEnd()) {
             const std::size_t before = reader.offset();
-            const UChar32 following = reader.next(character);
+            const Character following = reader.next(character);
             if (following >= 0 && page.holds(following, character)) {
                 reader.rewind(before);
                 break;
@@ -134,10 +101,10 @@ std::optional<AdaptedText> adaptToCodePage(std::string_view utf8, const std::str
                 lacking.append(character);
             }
         }
-        const std::string latin = toLatinAscii(lacking);
-        Utf8Reader standIns(latin);
+        const std::string nearest = nearestCharacters(lacking, to);
+        Utf8Reader standIns(nearest);
         while (!standIns.atEnd()) {
-            const UChar32 l = standIns.next(character);
+            const Character l = standIns.next(character);
             if (l >= 0 && page.holds(l, character)) {
                 kept.append(character);
             }
@@ -160,7 +127,7 @@ std::optional<UnwritableCharacter> firstUnwritableCharacter(std::string_view utf
     std::string_view character;
     while (!reader.atEnd()) {
         const std::size_t offset = reader.offset();
-        const UChar32 c = reader.next(character);
+        const Character c = reader.next(character);
         if (c < 0 || !page.holds(c, character)) {
             return UnwritableCharacter{offset, std::string(character)};
         }

@@ -14,12 +14,13 @@ struct AdaptedText {
 };
 
 // Writes UTF-8 text that came from a file (a FILE_ID.DIZ, a FILES.BBS entry) into the code
-// page `to` (an iconv name) with the nearest characters the page has, so that such a text never
-// stops a send: every character the page holds stays as it is; a run of characters it lacks is
-// transliterated to Latin and then to ASCII (accents dropped, "ß" as "ss", dashes and quotes as
-// ASCII, Cyrillic in Latin letters when the page has no Cyrillic), and whatever still has no
-// place in the page, such as box drawing in a page without it, is dropped. A byte that starts
-// no valid UTF-8 sequence is dropped too. Nothing when iconv does not know `to`.
+// page `to` with the nearest characters the page has, so that such a text never stops a send:
+// every character the page holds stays as it is; a run of characters it lacks gets its nearest
+// characters (base/NearestCharacters.h: on POSIX systems Latin and then ASCII, with accents
+// dropped, "ß" as "ss", dashes and quotes as ASCII, Cyrillic in Latin letters when the page has
+// no Cyrillic; on Windows the page's best fit), and whatever still has no place in the page,
+// such as box drawing in a page without it, is dropped. A byte that starts no valid UTF-8
+// sequence is dropped too. Nothing when the system does not know `to`.
 std::optional<AdaptedText> adaptToCodePage(std::string_view utf8, const std::string& to);
 
 // The first character of UTF-8 text that the code page `to` cannot hold, for a message that
@@ -28,7 +29,7 @@ struct UnwritableCharacter {
     std::size_t offset;    // byte offset in the UTF-8 text
     std::string character; // the character in UTF-8; a byte of an invalid sequence as it is
 };
-// Nothing when the whole text can be written, or when iconv does not know `to`.
+// Nothing when the whole text can be written, or when the system does not know `to`.
 std::optional<UnwritableCharacter> firstUnwritableCharacter(std::string_view utf8,
                                                             const std::string& to);
 
