@@ -32,7 +32,11 @@ function(dresk_hardening target)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${target} PRIVATE $<${optimised}:-fstack-protector-strong>)
     target_compile_definitions(${target} PRIVATE $<${fortify}:_FORTIFY_SOURCE=2>)
-    target_link_options(${target} PRIVATE $<${optimised}:-Wl,-z,relro,-z,now>)
+    # RELRO and immediate binding are ELF's; Windows programs have no such thing to ask for
+    # (mingw-w64's linker marks them for address randomisation and no-execute data itself).
+    if(NOT WIN32)
+        target_link_options(${target} PRIVATE $<${optimised}:-Wl,-z,relro,-z,now>)
+    endif()
 endfunction()
 
 # The project's folders: those of its libraries (dresk_<folder>), gathered in DRESK_FOLDERS as
