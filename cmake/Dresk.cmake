@@ -14,11 +14,15 @@ endfunction()
 # Position independent code everywhere: executables are linked as PIE (-fPIE, -pie), libraries
 # are built with -fPIC. Qt's headers refuse -fPIE, as Qt is built with reduce-relocations;
 # Qt6::Core adds -fPIC after our flags, and code built with -fPIC links into a PIE as well.
-include(CheckPIESupported)
-check_pie_supported(OUTPUT_VARIABLE dresk_pie_output LANGUAGES CXX)
-if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
-    message(WARNING "The linker cannot make position independent executables:\n"
-                    "${dresk_pie_output}")
+# Windows has no PIE: mingw-w64's linker makes every program relocatable for the address
+# randomisation by itself (--dynamicbase), and CMake knows no PIE flags to check there.
+if(NOT WIN32)
+    include(CheckPIESupported)
+    check_pie_supported(OUTPUT_VARIABLE dresk_pie_output LANGUAGES CXX)
+    if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+        message(WARNING "The linker cannot make position independent executables:\n"
+                        "${dresk_pie_output}")
+    endif()
 endif()
 
 # What an optimised build (Release, RelWithDebInfo) of a program that reads files from strangers
