@@ -14,11 +14,15 @@ endfunction()
 # Position independent code everywhere: executables are linked as PIE (-fPIE, -pie), libraries
 # are built with -fPIC. Qt's headers refuse -fPIE, as Qt is built with reduce-relocations;
 # Qt6::Core adds -fPIC after our flags, and code built with -fPIC links into a PIE as well.
-include(CheckPIESupported)
-check_pie_supported(OUTPUT_VARIABLE dresk_pie_output LANGUAGES CXX)
-if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
-    message(WARNING "The linker cannot make position independent executables:\n"
-                    "${dresk_pie_output}")
+# Windows has no PIE: mingw-w64's linker makes every program relocatable for the address
+# randomisation by itself (--dynamicbase), and CMake knows no PIE flags to check there.
+if(NOT WIN32)
+    include(CheckPIESupported)
+    check_pie_supported(OUTPUT_VARIABLE dresk_pie_output LANGUAGES CXX)
+    if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
+        message(WARNING "The linker cannot make position independent executables:\n"
+                        "${dresk_pie_output}")
+    endif()
 endif()
 
 # What an optimised build (Release, RelWithDebInfo) of a program that reads files from strangers
@@ -32,7 +36,11 @@ function(dresk_hardening target)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${target} PRIVATE $<${optimised}:-fstack-protector-strong>)
     target_compile_definitions(${target} PRIVATE $<${fortify}:_FORTIFY_SOURCE=2>)
-    target_link_options(${target} PRIVATE $<${optimised}:-Wl,-z,relro,-z,now>)
+    # RELRO and immediate binding are ELF's; Windows programs have no such thing to ask for
+    # (mingw-w64's linker marks them for address randomisation and no-execute data itself).
+    if(NOT WIN32)
+        target_link_options(${target} PRIVATE $<${optimised}:-Wl,-z,relro,-z,now>)
+    endif()
 endfunction()
 
 # The project's folders: those of its libraries (dresk_<folder>), gathered in DRESK_FOLDERS as
