@@ -18,6 +18,9 @@ int main(int argc, char* argv[]) {
     // file system's names are in it: as in the window.
     std::setlocale(LC_ALL, "");
     useUtf8Console();
+    // Each line said reaches a log or a service manager's journal as it is written, even when
+    // standard error is a file (which Windows' C library would otherwise buffer).
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
 
     // The words as the program reads them everywhere (on Windows, UTF-8 from the UTF-16 line).
     std::vector<std::string> words = programArguments(argc, argv);

@@ -40,6 +40,10 @@ function(dresk_hardening target)
     # (mingw-w64's linker marks them for address randomisation and no-execute data itself).
     if(NOT WIN32)
         target_link_options(${target} PRIVATE $<${optimised}:-Wl,-z,relro,-z,now>)
+    else()
+        # mingw-w64 keeps the canaries' and the checked copies' code in libssp, which the
+        # flag given to the linker brings in.
+        target_link_options(${target} PRIVATE $<${optimised}:-fstack-protector-strong>)
     endif()
 endfunction()
 

@@ -3,7 +3,6 @@
 #include "base/ChildProcess.h"
 #include "base/FileDescriptor.h"
 #include "base/Io.h"
-#include "base/Platform.h"
 
 #include <algorithm>
 #include <array>
@@ -60,12 +59,6 @@ private:
     std::size_t head_ = 0;
     std::size_t filled_ = 0;
 };
-
-// What a child is started with besides its words: on Windows the classic line, since there a
-// program reads one line and parses it itself.
-std::string systemCommandLine(const HatchCommand& command) {
-    return platform::kWindows ? command.commandLine() : std::string();
-}
 
 void recordEnd(RunResult& result, const ChildEnd& end) {
     if (!end.known) {
@@ -229,13 +222,18 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
     return runChild(argv, {}, workingDirectory, &control);
 }
 
+RunResult runProcess(const std::vector<std::string>& argv, const std::string& line,
+                     const std::string& workingDirectory, const SendControl& control) {
+    return runChild(argv, line, workingDirectory, &control);
+}
+
 RunResult run(const HatchCommand& command, const std::string& workingDirectory) {
-    return runChild(command.argv(), systemCommandLine(command), workingDirectory, nullptr);
+    return runChild(command.argv(), command.commandLine(), workingDirectory, nullptr);
 }
 
 RunResult run(const HatchCommand& command, const std::string& workingDirectory,
               const SendControl& control) {
-    return runChild(command.argv(), systemCommandLine(command), workingDirectory, &control);
+    return runChild(command.argv(), command.commandLine(), workingDirectory, &control);
 }
 
 } // namespace dresk

@@ -41,6 +41,11 @@ RunResult runProcess(const std::vector<std::string>& argv, const std::string& wo
 RunResult runProcess(const std::vector<std::string>& argv, const std::string& workingDirectory,
                      const SendControl& control);
 
+// The same, and on Windows, where a program reads one command line and parses it itself, with
+// line as the bytes of that line (see ChildSetup::commandLine); elsewhere line is not used.
+RunResult runProcess(const std::vector<std::string>& argv, const std::string& line,
+                     const std::string& workingDirectory, const SendControl& control);
+
 // Runs one hatch command: with its words as the arguments, and on Windows, where a program
 // gets one command line, with the command's classic line as its bytes.
 RunResult run(const HatchCommand& command, const std::string& workingDirectory);

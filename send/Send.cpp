@@ -207,7 +207,9 @@ bool prepare(const SendPlan& plan, SendQuestion& question, SendObserver& observe
             }
             return false;
         }
-        file.argv = std::get<HatchCommand>(composed).argv();
+        const HatchCommand& command = std::get<HatchCommand>(composed);
+        file.argv = command.argv();
+        file.commandLine = command.commandLine();
     }
     report.ending = SendEnding::Ran;
     return true;
@@ -251,7 +253,7 @@ SendReport performSend(const SendPlan& plan, SendQuestion& question, SendObserve
             continue;
         }
         file.ran = true;
-        file.run = runProcess(file.argv, plan.workingDirectory, control);
+        file.run = runProcess(file.argv, file.commandLine, plan.workingDirectory, control);
         if (file.run.succeeded())
             file.outcome = FileOutcome::Sent;
         else if (file.run.stoppedByUser)

@@ -45,8 +45,10 @@ struct FileReport {
     // nearest the page has.
     bool descriptionAdapted = false;
     std::optional<EarlierFile> earlier;
-    // The words the processor gets for this file, once the send has composed its command.
+    // The words the processor gets for this file, once the send has composed its command, and
+    // the same as one classic line (what a Windows processor reads).
     std::vector<std::string> argv;
+    std::string commandLine;
 
     FileOutcome outcome = FileOutcome::NotRun;
     bool ran = false;

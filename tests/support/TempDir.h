@@ -1,10 +1,11 @@
 #pragma once
 
+#include "base/FileDescriptor.h"
+#include "base/FileSystem.h"
+#include "base/Io.h"
 #include "base/Platform.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -72,21 +73,26 @@ private:
     std::filesystem::path path_;
 };
 
+// Files are written and read through the program's own layer, which names them on every
+// system as the program does.
 inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
-    out << bytes;
+    const FileDescriptor fd(
+        openFile(path, OpenFlags::Write | OpenFlags::Create | OpenFlags::Truncate));
+    if (!fd || writeAll(fd.get(), bytes) != 0)
+        throw std::runtime_error("cannot write " + path);
 }
 
+// The file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::string& path) {
-    std::ifstream in(pathOf(path), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return dresk::readFile(path).value_or(std::string());
 }
 
 // Puts a file in place whole, as an upload that is renamed once complete.
 inline void drop(const std::string& path, const std::string& bytes) {
     const std::string part = path + ".part";
     writeFile(part, bytes);
-    std::filesystem::rename(pathOf(part), pathOf(path));
+    if (renameFile(part, path) != 0)
+        throw std::runtime_error("cannot rename " + part);
 }
 
 } // namespace dresk::test
