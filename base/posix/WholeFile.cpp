@@ -1,14 +1,15 @@
 #include "base/WholeFile.h"
 
+#include "base/FileSystem.h"
+#include "base/WholeFileNames.h"
+
 #include "base/FileDescriptor.h"
 #include "base/Io.h"
 
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,41 +40,9 @@ bool isRefusal(int error) {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
-constexpr std::string_view kNameLetters =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr std::size_t kSuffixLength = 6;
-constexpr int kNameAttempts = 100;
-
-std::string temporaryName(std::string_view base) {
-    std::random_device random;
-    std::uniform_int_distribution<std::size_t> pick(0, kNameLetters.size() - 1);
-    std::string name = "." + std::string(base) + "." + std::to_string(::getpid()) + ".";
-    for (std::size_t i = 0; i < kSuffixLength; ++i)
-        name += kNameLetters[pick(random)];
-    return name;
-}
-
-// The writer's pid in the name of one of base's temporary files, or nothing when the name
-// is not such a file's.
-std::optional<pid_t> writerOf(std::string_view name, std::string_view base) {
-    if (!name.starts_with('.') || name.substr(1, base.size()) != base ||
-        name.substr(1 + base.size(), 1) != ".")
-        return std::nullopt;
-    name.remove_prefix(base.size() + 2);
-    const auto dot = name.find('.');
-    const std::string_view digits = name.substr(0, dot);
-    const std::string_view suffix = dot == std::string_view::npos ? "" : name.substr(dot + 1);
-    if (digits.empty() || digits.size() > 9 || suffix.size() != kSuffixLength ||
-        suffix.find_first_not_of(kNameLetters) != std::string_view::npos)
-        return std::nullopt;
-    pid_t pid = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid > 0 ? std::optional<pid_t>(pid) : std::nullopt;
-}
+using wholefile::kNameAttempts;
+using wholefile::temporaryName;
+using wholefile::writerOf;
 
 // Takes the lock that a temporary file carries while its writer lives; it goes with the
 // writer's descriptor, so a killed writer's file is left unlocked.
@@ -87,8 +56,8 @@ bool lockFor(int fd, int how) {
 // Removes name when it is a temporary file whose writer is gone: no process has the pid
 // in its name and nobody holds its lock. Either alone could mislead: a pid is reused, and
 // a named temporary file exists for a moment before its writer locks it.
-void removeIfStale(int dirFd, const std::string& name, pid_t writer) {
-    if (::kill(writer, 0) == 0 || errno != ESRCH)
+void removeIfStale(int dirFd, const std::string& name, long writer) {
+    if (processExists(writer))
         return;
     Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd || !lockFor(fd.get(), LOCK_EX | LOCK_NB))
@@ -110,7 +79,7 @@ void removeStaleTemporaries(int dirFd, std::string_view base) {
         ::close(listFd);
         return;
     }
-    std::vector<std::pair<std::string, pid_t>> candidates;
+    std::vector<std::pair<std::string, long>> candidates;
     while (const dirent* entry = ::readdir(dir.get()))
         if (auto writer = writerOf(entry->d_name, base))
             candidates.emplace_back(entry->d_name, *writer);
