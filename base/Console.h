@@ -9,6 +9,10 @@ namespace dresk {
 // Windows the words of its UTF-16 command line in UTF-8, whatever the "ANSI" code page holds.
 std::vector<std::string> programArguments(int argc, char** argv);
 
+// Has fd read and write bytes as they are: Windows' C library opens the standard streams in
+// text mode, which turns line ends and stops at Ctrl+Z; nothing to do elsewhere.
+void useBinaryMode(int fd);
+
 // Has what the program writes to a console shown as the UTF-8 it is (Windows' console shows
 // its own code page otherwise); nothing to do elsewhere.
 void useUtf8Console();

@@ -15,6 +15,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 
 void useUtf8Console() {}
 
+void useBinaryMode(int) {}
+
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 void handleStopRequests(void (*handler)(int)) {

@@ -1,6 +1,7 @@
 #include "base/Console.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -48,6 +49,8 @@ std::vector<std::string> programArguments(int argc, char** argv) {
     ::LocalFree(words);
     return arguments;
 }
+
+void useBinaryMode(int fd) { ::_setmode(fd, _O_BINARY); }
 
 void useUtf8Console() {
     ::SetConsoleOutputCP(CP_UTF8);

@@ -7,6 +7,7 @@
 // reading; the answer goes to standard output, a pipe, as one frame
 // (describe/ArchiveScanFrame.h): the helper may write no file, not even there. Exit status 0
 // when the answer was written.
+#include "base/Console.h"
 #include "base/FileSystem.h"
 #include "base/Io.h"
 #include "base/ProcessLimits.h"
@@ -19,6 +20,9 @@ int main() {
     if (!limitThisProcess({kArchiveCpuSeconds, kArchiveMemoryLimit, true})) {
         return 3;
     }
+    // The archive's bytes in, the answer's bytes out, as they are.
+    useBinaryMode(kHelperArchiveDescriptor);
+    useBinaryMode(kStandardOutput);
     const auto status = fileStatusOf(kHelperArchiveDescriptor);
     if (!status || status->kind != FileKind::Regular) {
         return 2;

@@ -1,4 +1,5 @@
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
 
@@ -9,12 +10,21 @@
 namespace dresk::test {
 namespace {
 
+// path with "|" where joinPath adds a separator: '/', or '\' on Windows.
 struct JoinCase {
     std::string name;
     std::string dir;
     std::string entry;
     std::string path;
 };
+
+std::string joined(std::string path) {
+    const char separator = platform::kWindows ? '\\' : '/';
+    for (char& c : path)
+        if (c == '|')
+            c = separator;
+    return path;
+}
 
 void PrintTo(const JoinCase& c, std::ostream* os) {
     *os << c.name;
@@ -23,20 +33,20 @@ void PrintTo(const JoinCase& c, std::ostream* os) {
 class JoinPathTest : public ::testing::TestWithParam<JoinCase> {};
 
 TEST_P(JoinPathTest, JoinsWithOneSlash) {
-    EXPECT_EQ(joinPath(GetParam().dir, GetParam().entry), GetParam().path);
+    EXPECT_EQ(joinPath(GetParam().dir, GetParam().entry), joined(GetParam().path));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, JoinPathTest,
     ::testing::Values(JoinCase{"root", "/", "x", "/x"},
-                      JoinCase{"directory", "/var/fido/in", "a.zip", "/var/fido/in/a.zip"},
+                      JoinCase{"directory", "/var/fido/in", "a.zip", "/var/fido/in|a.zip"},
                       JoinCase{"directory with a final slash", "/var/fido/in/", "a.zip",
                                "/var/fido/in/a.zip"},
-                      JoinCase{"relative directory", "in", "a.zip", "in/a.zip"},
+                      JoinCase{"relative directory", "in", "a.zip", "in|a.zip"},
                       JoinCase{"no directory", "", "a.zip", "a.zip"},
                       JoinCase{"bytes pass unchanged", "/files/" + test::kPrivetCp866,
                                test::kPrivetCp866 + ".zip",
-                               "/files/" + test::kPrivetCp866 + "/" + test::kPrivetCp866 + ".zip"}),
+                               "/files/" + test::kPrivetCp866 + "|" + test::kPrivetCp866 + ".zip"}),
     test::caseName<JoinCase>);
 
 struct SuffixCase {
