@@ -2,6 +2,7 @@
 
 #include "base/Ascii.h"
 #include "base/Paths.h"
+#include "base/StopRequests.h"
 
 #include "ui/common/Messages.h"
 #include "ui/dialogs/AboutDialog.h"
@@ -16,13 +17,8 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <cerrno>
-#include <csignal>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace dresk {
 
@@ -106,38 +102,6 @@ AboutDialog* Windows::aboutDialog() const {
     return mainform->aboutDialog();
 }
 
-namespace {
-
-int quitPipe[2] = {-1, -1};
-
-void onQuitSignal(int) {
-    const char byte = 1;
-    // Only async-signal-safe calls here; the window learns of it through its event loop.
-    [[maybe_unused]] const ssize_t ignored = ::write(quitPipe[1], &byte, 1);
-}
-
-// SIGTERM (the session ends, a service manager stops us) and SIGINT come in as a request
-// to quit, so that a send under way stops its processor and deletes nothing unsent.
-void watchQuitSignals(MainWindow* mainform) {
-    if (quitPipe[0] < 0 && ::pipe2(quitPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(quitPipe[0], QSocketNotifier::Read, mainform);
-    QObject::connect(notifier, &QSocketNotifier::activated, mainform, [mainform] {
-        char drained[16];
-        while (::read(quitPipe[0], drained, sizeof drained) > 0) {
-        }
-        mainform->requestQuit();
-    });
-    struct sigaction action {};
-    action.sa_handler = onQuitSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-
-} // namespace
-
 int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
     try {
         Profile profile = openProfileHere();
@@ -146,7 +110,14 @@ int runDresk(DreskApplication& app, const std::vector<std::string>& files) {
             app.useStartupLanguage(profile.settings(), QLocale::system().name());
         Windows windows(std::move(profile));
         MainWindow* mainform = windows.mainform.get();
-        watchQuitSignals(mainform);
+        // SIGTERM (the session ends, a service manager stops us) and SIGINT come in as a
+        // request to quit, so that a send under way stops its processor and deletes nothing
+        // unsent. They arrive on a thread of their own, which stops before the windows go;
+        // the window hears of them in its event loop.
+        const StopRequests stopRequests([mainform] {
+            QMetaObject::invokeMethod(
+                mainform, [mainform] { mainform->requestQuit(); }, Qt::QueuedConnection);
+        });
         // The main window is the program: once it has closed for good, the program ends,
         // whatever else is still open. At the end of the desktop session it closes as on
         // SIGTERM.

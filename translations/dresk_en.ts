@@ -992,6 +992,10 @@ Send them again?</translation>
         <translation>Start it with: dresk-hatch -C %1 --watch</translation>
     </message>
     <message>
+        <source>Чтобы он запускался при каждом входе в систему, создайте задание планировщика, как описано в README.txt.</source>
+        <translation>To start it whenever you log on, create a scheduled task as README.txt describes.</translation>
+    </message>
+    <message>
         <source>Служба не ответила: %1</source>
         <translation>The service did not answer: %1</translation>
     </message>

@@ -18,8 +18,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QSvgRenderer>
-#include <QSvgWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -577,10 +575,13 @@ TEST_F(About, ShowsTheLogoAndTheText) {
     EXPECT_EQ(about.windowTitle(), "О программе");
     EXPECT_EQ(about.windowType(), Qt::Tool);
 
-    auto* logo = about.findChild<QSvgWidget*>("Logo");
+    auto* logo = about.findChild<QLabel*>("Logo");
     ASSERT_NE(logo, nullptr);
-    EXPECT_TRUE(logo->renderer()->isValid());
-    EXPECT_FALSE(logo->renderer()->defaultSize().isEmpty());
+    const QPixmap shown = logo->pixmap();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.deviceIndependentSize().toSize(), QSize(321, 57));
+    // What a toolkit without the SVG icon engine shows: the same picture at the same size.
+    EXPECT_EQ(QPixmap(QStringLiteral(":/dresk/logo.png")).size(), QSize(321, 57));
 
     auto* text = about.findChild<QTextEdit*>("about");
     ASSERT_NE(text, nullptr);

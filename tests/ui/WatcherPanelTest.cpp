@@ -1,7 +1,7 @@
 #include "ui/UiTest.h"
 
+#include "ui/watch/SystemdWatcherService.h"
 #include "ui/watch/WatcherPanel.h"
-#include "ui/watch/WatcherService.h"
 #include "watch/WatchEventLog.h"
 #include "watch/WatcherPresence.h"
 
@@ -93,7 +93,8 @@ private:
 class WatcherPanelTest : public UiTest {
 protected:
     std::unique_ptr<WatcherPanel> panel(const std::string& serviceProfile, QDBusConnection bus) {
-        auto made = std::make_unique<WatcherPanel>(start.str(), serviceProfile, std::move(bus));
+        auto made = std::make_unique<WatcherPanel>(
+            start.str(), serviceProfile, std::make_unique<SystemdWatcherService>(std::move(bus)));
         made->show();
         return made;
     }

@@ -12,8 +12,6 @@
 #include <QListView>
 #include <cstring>
 #include <memory>
-#include <sys/types.h>
-#include <unistd.h>
 #include <unordered_set>
 #include <utility>
 

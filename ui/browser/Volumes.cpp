@@ -1,5 +1,7 @@
 #include "ui/browser/Volumes.h"
 
+#include "base/Platform.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStorageInfo>
@@ -7,6 +9,13 @@
 namespace dresk {
 
 QStringList volumeRoots() {
+    // Windows' drives are its letters, "C:/" and the rest; there is no one root above them.
+    if (platform::kWindows) {
+        QStringList drives;
+        for (const QFileInfo& drive : QDir::drives())
+            drives << drive.absoluteFilePath();
+        return drives;
+    }
     QStringList roots{QStringLiteral("/")};
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
         if (!volume.isValid() || !volume.isReady())
@@ -27,6 +36,9 @@ QStringList volumeRoots() {
 
 QString volumeOf(const QString& path, const QStringList& roots) {
     QString best = QStringLiteral("/");
+    // A path on Windows lies on its drive, listed or not.
+    if (platform::kWindows && path.size() >= 2 && path[1] == QLatin1Char(':'))
+        best = path.left(2) + QLatin1Char('/');
     for (const QString& root : roots) {
         const bool holds =
             path == root || path.startsWith(root.endsWith('/') ? root : root + QLatin1Char('/'));
@@ -41,10 +53,11 @@ QString nearestExistingDirectory(const QString& path) {
     while (!dir.isEmpty()) {
         if (QFileInfo(dir).isDir())
             return dir;
-        if (dir == QLatin1String("/"))
+        if (QDir(dir).isRoot()) // "/", or a drive's "C:/"
             break;
         const qsizetype slash = dir.lastIndexOf('/');
-        dir = slash <= 0 ? QStringLiteral("/") : dir.left(slash);
+        // The parent of "C:/x" is "C:/", which keeps its slash as "/" does.
+        dir = slash <= 0 ? QStringLiteral("/") : QFileInfo(dir).path();
     }
     return {};
 }

@@ -5,8 +5,8 @@
 
 namespace dresk {
 
-// Roots of the mounted volumes that hold real file systems, "/" first: what stands for
-// the drives of the drive selector.
+// Roots of the mounted volumes that hold real file systems, "/" first (on Windows the
+// drives, "C:/" and the rest): what stands for the drives of the drive selector.
 QStringList volumeRoots();
 
 // The root among roots that holds path (the longest one that is a prefix of it).

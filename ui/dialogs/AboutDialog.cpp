@@ -3,6 +3,7 @@
 #include "ui_AboutDialog.h"
 
 #include <QCoreApplication>
+#include <QIcon>
 #include <QPalette>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -16,23 +17,28 @@ static void initResources() {
 
 namespace dresk {
 
-AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>()) {
+AboutDialog::AboutDialog(QWidget* parent)
+    : QDialog(parent), ui_(std::make_unique<Ui::AboutDialog>()) {
     initResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(true);
-    ui_->Logo->load(QStringLiteral(":/dresk/logo.svg"));
+    // Drawn from the SVG where the toolkit has its icon engine, sharp at any scale; the PNG,
+    // rendered from the same SVG, where it has not (Windows' build of it).
+    QIcon logo(QStringLiteral(":/dresk/logo.svg"));
+    logo.addFile(QStringLiteral(":/dresk/logo.png"));
+    ui_->Logo->setPixmap(logo.pixmap(ui_->Logo->maximumSize(), devicePixelRatioF()));
     // The text sits on the window's own colour, like a label.
     QPalette palette = ui_->about->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
     ui_->about->setPalette(palette);
     ui_->about->viewport()->setCursor(Qt::ArrowCursor);
     ui_->about->setPlainText(AboutDialog::tr("Программа предназначена для отправки файлов\n"
-                                            "в файлэхи с помощью файлэхопроцессора kelto,\n"
-                                            "входящего в состав пакета Olvane.\n"
-                                            "\n"
-                                            "dresk, версия %1 — сделано для сисопов FidoNet.\n"
-                                            "Свободная программа: GPL-3.0-or-later.")
+                                             "в файлэхи с помощью файлэхопроцессора kelto,\n"
+                                             "входящего в состав пакета Olvane.\n"
+                                             "\n"
+                                             "dresk, версия %1 — сделано для сисопов FidoNet.\n"
+                                             "Свободная программа: GPL-3.0-or-later.")
                                  .arg(QCoreApplication::applicationVersion()));
     QTextCursor everything(ui_->about->document());
     everything.select(QTextCursor::Document);

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
-#include <cstring> // memmem
 #include <numeric>
+#include <string_view>
 
 namespace dresk {
 
@@ -211,15 +211,13 @@ std::vector<std::uint32_t> JournalSearchText::find(const QString& needle) const 
     appendFolded(folded, needle);
     if (folded.find('\0') != std::string::npos)
         return found; // would match across columns
-    const char* const base = text_.data();
-    const std::size_t end = text_.size();
+    const std::string_view text(text_);
     std::size_t pos = 0;
     auto firstRow = starts_.begin();
-    while (pos < end) {
-        const void* hit = ::memmem(base + pos, end - pos, folded.data(), folded.size());
-        if (hit == nullptr)
+    while (pos < text.size()) {
+        const std::size_t at = text.find(folded, pos);
+        if (at == std::string_view::npos)
             break;
-        const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - base);
         // The row that holds the match; one row is listed once, however often it matches.
         const auto next = std::upper_bound(firstRow, starts_.end(), at);
         const auto row = static_cast<std::size_t>(next - starts_.begin()) - 1;

@@ -64,7 +64,7 @@ JournalWindow::JournalWindow(std::string journalPath, SettingsStore& settings, T
     // The watcher of the same profile, above the switch it obeys too.
     watcherPanel_ =
         new WatcherPanel(settings_.profile().directory(), WatcherService::serviceProfile(),
-                         QDBusConnection::sessionBus(), this);
+                         WatcherService::ofSession(), this);
     ui_->journallayout->insertWidget(ui_->journallayout->indexOf(ui_->dupguard), watcherPanel_);
 
     connect(ui_->filter, &QLineEdit::textChanged, this, &JournalWindow::filterChange);

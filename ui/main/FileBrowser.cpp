@@ -1,5 +1,6 @@
 #include "ui/main/FileBrowser.h"
 
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "browse/FileMask.h"
 #include "text/CodePages.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <QTreeView>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace dresk {
 
@@ -29,8 +29,8 @@ constexpr int kSlowListingMs = 300;
 const char* const kMasks[] = {"*.*", "*.gif;*.jpg;*.png", "*.zip;*.rar"};
 
 bool isDirectory(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<FileStatus> status = fileStatus(path);
+    return status && status->kind == FileKind::Directory;
 }
 
 // A directory the windows can show and use: it exists, and its name survives being decoded
@@ -93,9 +93,10 @@ void FileBrowser::restore(const std::string& remembered) {
         notes_.startupNote(isDirectory(dir) || !QFileInfo(text).exists()
                                ? tr("Каталог %1 больше не существует.").arg(text)
                                : tr("%1 — не каталог.").arg(text));
+        // Up to the root at most: "/", or on Windows the drive's.
         do
             dir = directoryOf(dir);
-        while (dir != "/" && !isUsableDirectory(dir));
+        while (!isUsableDirectory(dir) && directoryOf(dir) != dir);
     }
     const QString shown = pathText(dir);
     drives_->showVolumeOf(shown);

@@ -1,5 +1,6 @@
 #include "ui/main/MainWindow.h"
 
+#include "base/FileSystem.h"
 #include "base/Paths.h"
 #include "catalogue/EchoLookup.h"
 #include "describe/DescriptionSource.h"
@@ -35,7 +36,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace dresk {
 
@@ -389,8 +389,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile())
             continue;
         std::string path = localPathBytes(url);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        const std::optional<FileStatus> status = fileStatus(path);
+        if (status && status->kind != FileKind::Directory)
             paths.push_back(std::move(path));
     }
     if (paths.empty() || sender_->isSending())

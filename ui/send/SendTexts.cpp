@@ -1,5 +1,6 @@
 #include "ui/send/SendTexts.h"
 
+#include "base/SignalName.h"
 #include "ui/common/PathBytes.h"
 
 #include <cstring>
@@ -18,7 +19,7 @@ QString SendTexts::fileReason(const FileReport& file) {
     if (!run.exited)
         return tr("kelto прерван сигналом %1 (%2)")
             .arg(run.signal)
-            .arg(QString::fromLocal8Bit(strsignal(run.signal)));
+            .arg(QString::fromLocal8Bit(signalName(run.signal)));
     return tr("kelto завершился с кодом %1").arg(run.exitStatus);
 }
 

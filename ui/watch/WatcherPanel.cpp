@@ -1,5 +1,6 @@
 #include "ui/watch/WatcherPanel.h"
 
+#include "base/Platform.h"
 #include "ui/common/PathBytes.h"
 #include "ui/watch/WatcherService.h"
 #include "ui_WatcherPanel.h"
@@ -50,7 +51,7 @@ QString eventLine(const WatchEventRecord& event) {
 } // namespace
 
 WatcherPanel::WatcherPanel(std::string profileDirectory, std::string serviceProfile,
-                           QDBusConnection bus, QWidget* parent)
+                           std::unique_ptr<WatcherService> service, QWidget* parent)
     : QGroupBox(parent), ui_(std::make_unique<Ui::WatcherPanel>()),
       profile_(std::move(profileDirectory)) {
     ui_->setupUi(this);
@@ -62,8 +63,9 @@ WatcherPanel::WatcherPanel(std::string profileDirectory, std::string serviceProf
     timer_.setInterval(kRefreshMs);
     showService(false);
     // The user service watches one profile; for any other, starting it would not help.
-    if (serviceProfile == profile_) {
-        service_ = new WatcherService(std::move(bus), this);
+    if (serviceProfile == profile_ && service) {
+        service_ = service.release();
+        service_->setParent(this);
         connect(service_, &WatcherService::availability, this, &WatcherPanel::showService);
         connect(service_, &WatcherService::done, this, &WatcherPanel::serviceDone);
         service_->probe();
@@ -115,10 +117,16 @@ void WatcherPanel::apply() {
         ui_->watcherevents->clear();
         for (auto event = state.events.rbegin(); event != state.events.rend(); ++event)
             ui_->watcherevents->addItem(eventLine(*event));
-        if (!serviceAvailable_ && !state.presence.running)
+        if (!serviceAvailable_ && !state.presence.running) {
             status +=
                 QLatin1Char(' ') +
                 tr("Запустите его командой: dresk-hatch -C %1 --watch").arg(pathText(profile_));
+            // Windows has no user services: the watcher starts at logon as a scheduled task.
+            if (platform::kWindows)
+                status += QLatin1Char(' ') + tr("Чтобы он запускался при каждом входе в "
+                                                "систему, создайте задание планировщика, как "
+                                                "описано в README.txt.");
+        }
     }
     if (!serviceNote_.isEmpty())
         status += QLatin1Char(' ') + serviceNote_;

@@ -4,7 +4,6 @@
 #include "watch/WatchEventLog.h"
 #include "watch/WatcherPresence.h"
 
-#include <QDBusConnection>
 #include <QFutureWatcher>
 #include <QGroupBox>
 #include <QTimer>
@@ -21,16 +20,17 @@ namespace dresk {
 class WatcherService;
 
 // Whether a watcher runs on the profile, and what it did last; and, where the profile is the
-// one the user service of systemd watches and a user manager answers, buttons that start,
+// one the user service watches and the user's service manager answers, buttons that start,
 // stop and enable that service. Elsewhere it says how to start a watcher for the profile.
 // What the profile holds is read on a worker, when shown and every few seconds after.
 class WatcherPanel : public QGroupBox {
     Q_OBJECT
 public:
     // profileDirectory: the profile shown (bytes); serviceProfile: the one the user service
-    // watches; bus: where the user manager is asked.
-    WatcherPanel(std::string profileDirectory, std::string serviceProfile, QDBusConnection bus,
-                 QWidget* parent = nullptr);
+    // watches; service: the user's service manager (WatcherService::ofSession()), asked only
+    // when the profile is the service's.
+    WatcherPanel(std::string profileDirectory, std::string serviceProfile,
+                 std::unique_ptr<WatcherService> service, QWidget* parent = nullptr);
     ~WatcherPanel() override;
 
     static constexpr std::size_t kEventsShown = 20;

@@ -1,21 +1,9 @@
 #include "ui/watch/WatcherService.h"
 
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDir>
 #include <QFile>
-#include <QStringList>
 
 namespace dresk {
-
-namespace {
-
-const QString kService = QStringLiteral("org.freedesktop.systemd1");
-const QString kPath = QStringLiteral("/org/freedesktop/systemd1");
-const QString kManager = QStringLiteral("org.freedesktop.systemd1.Manager");
-
-} // namespace
 
 QString WatcherService::unitName() {
     return QStringLiteral("dresk-hatch-watch.service");
@@ -23,58 +11,6 @@ QString WatcherService::unitName() {
 
 std::string WatcherService::serviceProfile() {
     return QFile::encodeName(QDir::homePath() + QStringLiteral("/.config/dresk")).toStdString();
-}
-
-WatcherService::WatcherService(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
-
-void WatcherService::probe() {
-    if (!bus_.isConnected()) {
-        emit availability(false);
-        return;
-    }
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kManager,
-                                                          QStringLiteral("GetUnitFileState"));
-    message << unitName();
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        emit availability(!watcher->isError());
-    });
-}
-
-void WatcherService::call(const QString& method, const QList<QVariant>& arguments,
-                          std::function<void()> then) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kManager, method);
-    message.setArguments(arguments);
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(message), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, then = std::move(then)] {
-                watcher->deleteLater();
-                if (watcher->isError()) {
-                    emit done(watcher->error().message());
-                    return;
-                }
-                if (then)
-                    then();
-                else
-                    emit done({});
-            });
-}
-
-void WatcherService::start() {
-    call(QStringLiteral("StartUnit"), {unitName(), QStringLiteral("replace")});
-}
-
-void WatcherService::stop() {
-    call(QStringLiteral("StopUnit"), {unitName(), QStringLiteral("replace")});
-}
-
-void WatcherService::enable() {
-    // As systemctl enable --now does it: the unit file linked in, the manager told to read
-    // its units again, and the unit started.
-    call(QStringLiteral("EnableUnitFiles"), {QStringList{unitName()}, false, false},
-         [this] { call(QStringLiteral("Reload"), {}, [this] { start(); }); });
 }
 
 } // namespace dresk
