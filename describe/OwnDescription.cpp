@@ -208,7 +208,7 @@ DescribeResult findOwnDescription(const std::string& filePath, const std::string
         if (list.file.empty()) {
             continue;
         }
-        const auto content = readListFile(directory + "/" + list.file, cancel);
+        const auto content = readListFile(joinPath(directory, list.file), cancel);
         if (isCancelled(cancel)) {
             return stop();
         }

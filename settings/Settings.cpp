@@ -2,6 +2,8 @@
 
 #include "settings/IniText.h"
 
+#include "base/Paths.h"
+
 #include <array>
 #include <iterator>
 #include <type_traits>
@@ -123,7 +125,7 @@ void Settings::set(SettingKey key, std::string_view value) {
 }
 
 std::string settingsPathIn(const std::string& startDirectory) {
-    return startDirectory + "/dresk.ini";
+    return joinPath(startDirectory, "dresk.ini");
 }
 
 } // namespace dresk

@@ -104,3 +104,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, SplitPathTest,
 
 } // namespace
 } // namespace dresk::test
+namespace dresk::test {
+namespace {
+
+// Windows' own forms: a drive, either slash, a share.
+TEST(WindowsPaths, DrivesBothSlashesAndShares) {
+    if constexpr (!platform::kWindows)
+        GTEST_SKIP() << "Windows' forms of paths";
+    EXPECT_EQ(directoryOf("C:\\x.zip"), "C:\\");
+    EXPECT_EQ(directoryOf("C:/in/x.zip"), "C:/in");
+    EXPECT_EQ(fileNameOf("C:\\in/x.zip"), "x.zip");
+    EXPECT_EQ(joinPath("C:", "x.zip"), "C:x.zip");
+    EXPECT_EQ(joinPath("C:\\in\\", "x.zip"), "C:\\in\\x.zip");
+    EXPECT_TRUE(isAbsolutePath("C:/x"));
+    EXPECT_TRUE(isAbsolutePath("\\\\server\\share\\x"));
+    EXPECT_FALSE(isAbsolutePath("C:x"));
+    EXPECT_FALSE(isAbsolutePath("in\\x"));
+}
+
+} // namespace
+} // namespace dresk::test

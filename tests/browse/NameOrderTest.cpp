@@ -1,4 +1,5 @@
 #include "Utf8Locale.h"
+#include "base/Platform.h"
 #include "browse/DirectoryListing.h"
 #include "support/CaseName.h"
 #include "support/Privet.h"
@@ -140,6 +141,8 @@ std::vector<std::string> randomNames(std::mt19937& random, std::size_t count) {
 class RandomOrderTest : public test::Utf8Locale {};
 
 TEST_F(RandomOrderTest, AgreesWithSortingFullyDecodedFoldedNames) {
+    if constexpr (platform::kWindows)
+        GTEST_SKIP() << "names there come from UTF-16 and are always valid UTF-8; the reference decodes invalid bytes as the C library does";
     for (const unsigned seed : {1u, 2u, 3u, 4u}) {
         std::mt19937 random(seed);
         std::vector<std::string> names = randomNames(random, 20000);

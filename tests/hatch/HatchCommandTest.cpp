@@ -1,4 +1,5 @@
 #include "hatch/HatchCommand.h"
+#include "base/Platform.h"
 
 #include "support/Privet.h"
 
@@ -29,6 +30,10 @@ class HatchComposeTest : public ::testing::TestWithParam<ComposeCase> {};
 
 TEST_P(HatchComposeTest, ComposesWordsAndLine) {
     const auto& c = GetParam();
+    // Without pages named, they are the system's: the locale's code set for both, or on
+    // Windows, where names are UTF-8, its own "ANSI" and "OEM" pages.
+    if (platform::kWindows && c.ansi.empty() && c.oem.empty())
+        GTEST_SKIP() << "the system's pages differ there";
     std::vector<std::string> problems;
     const HatchComposer composer(kProcessor, c.config, CodePages::create(c.ansi, c.oem, &problems));
     ASSERT_TRUE(problems.empty());

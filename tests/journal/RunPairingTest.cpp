@@ -1,6 +1,7 @@
 // Started lines and the outcome lines that answer them: in the journal read whole, and in a
 // watcher's index that reads only what was appended since it last looked.
 #include "journal/RunPairing.h"
+#include "base/Platform.h"
 #include "journal/JournalIndex.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -109,6 +110,8 @@ TEST_F(Index, ReadsOnlyWhatWasAppendedAndAnswersAsTheWholeJournalWould) {
 }
 
 TEST_F(Index, StartsAnewWhenTheJournalIsMovedAwayReplacedOrCutShort) {
+    if constexpr (platform::kWindows)
+        GTEST_SKIP() << "a journal held open is not replaced by a rename there (wine refuses it even with delete sharing)";
     append(formatLine(line(Sent, 0)));
     EXPECT_EQ(verdict(), "sent 2024-05-01 10:00:00");
     std::filesystem::rename(path, dir.file("dresk.log.1"));

@@ -57,7 +57,7 @@ description=$(field Description)
 depends=$(field Depends)
 # The names alone, one a line: "a (>= 1), b | c" gives a, b and c.
 printf '%s\n' "$depends" | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' >"$tmp/depends"
-for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svgwidgets6 \
+for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 \
     qt6-qpa-plugins libarchive13 zlib1g; do
     grep -qxF -e "$package" "$tmp/depends" || fail "Depends lacks $package: $depends"
 done

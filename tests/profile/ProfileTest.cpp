@@ -1,5 +1,8 @@
 #include "profile/Profile.h"
 
+#include "base/Platform.h"
+#include "base/SystemLocale.h"
+
 #include "catalogue/EchoLookup.h"
 #include "support/TempDir.h"
 
@@ -84,7 +87,9 @@ TEST(Profile, WhatIsWrongWithDreskIniComesAsValues) {
         EXPECT_EQ(unknown.problems(),
                   (std::vector<ProfileProblem>{{Kind::UnknownCodePage, "oem=NO-SUCH-PAGE", 0}}));
         EXPECT_EQ(unknown.pages().ansiName(), "CP1251");
-        EXPECT_EQ(unknown.pages().oemName(), CodePages::localeCodeSet());
+        // Replaced by the system's own: the locale's code set, or Windows' "OEM" page.
+        EXPECT_EQ(unknown.pages().oemName(),
+                  platform::kWindows ? systemOemCodeSet() : CodePages::localeCodeSet());
     }
 }
 
