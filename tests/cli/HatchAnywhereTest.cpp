@@ -6,6 +6,7 @@
 #include "support/FakeKeltoRecord.h"
 #include "support/StartedProgram.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -76,9 +77,9 @@ TEST_F(HatchAnywhere, TheProcessorGetsThePathInOemAndTheDescriptionInAnsi) {
     const std::vector<FakeKeltoRecord> seen = runs();
     ASSERT_EQ(seen.size(), 1u);
     const std::string path866 = out() + separator() + kFileName866;
-    EXPECT_EQ(seen[0].argv, (std::vector<std::string>{DRESK_FAKE_KELTO_PATH, "-q", "-c", config(),
-                                                      "hatch", path866, "R50.SOFT", "desc",
-                                                      kDescription1251}));
+    EXPECT_EQ(seen[0].argv,
+              (std::vector<std::string>{DRESK_FAKE_KELTO_PATH, "-q", "-c", config(), "hatch",
+                                        path866, "R50.SOFT", "desc", kDescription1251}));
     EXPECT_EQ(seen[0].workingDirectory, out());
     if constexpr (platform::kWindows) {
         // One line, words joined by single blanks, the path and the description quoted.
@@ -101,14 +102,14 @@ TEST_F(HatchAnywhere, AFileDroppedIntoAWatchedFolderIsHatchedOnce) {
              "\nmask=*.zip\necho=R50.NODELIST\ndesc=Nodelist\ndelete=1\nsettle=0\n");
     StartedProgram watcher({DRESK_HATCH_PATH, "-C", profile(), "--watch"}, dir.str(),
                            environment());
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitFor([&] {
         return watcher.errors().find("dresk-hatch: watching") != std::string::npos;
     })) << watcher.errors();
 
     const std::string dropped = in() + separator() + kFileName;
     drop(dropped, "nodelist of the week");
     // Sent, and deleted as the rule says, once.
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitFor([&] {
         return watcher.errors().find("sent [watch.nodelist]") != std::string::npos &&
                !std::filesystem::exists(pathOf(dropped));
     })) << watcher.errors();

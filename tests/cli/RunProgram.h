@@ -4,6 +4,7 @@
 // of its own choosing, its output and errors caught in files.
 
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <cerrno>
 #include <chrono>
@@ -120,17 +121,6 @@ private:
 inline ProgramResult runProgram(const std::vector<std::string>& argv, const std::string& directory,
                                 const EnvChanges& env = {}) {
     return RunningProgram(argv, directory, env).wait();
-}
-
-// Waits up to a minute for condition; false when it never held.
-template <typename Condition> bool waitFor(Condition condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
 }
 
 } // namespace dresk::test

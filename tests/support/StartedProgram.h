@@ -9,11 +9,9 @@
 #include "base/FileSystem.h"
 #include "support/TempDir.h"
 
-#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,9 +40,7 @@ public:
         if (child_.start(argv, setup) != 0)
             throw std::runtime_error("cannot start " + argv.at(0));
     }
-    ~StartedProgram() {
-        child_.kill();
-    }
+    ~StartedProgram() { child_.kill(); }
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
 
@@ -68,16 +64,5 @@ private:
     TempDir files_;
     ChildProcess child_;
 };
-
-// True once condition holds, looked at every few milliseconds; false after a minute.
-template <typename Condition> bool eventually(Condition condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 } // namespace dresk::test
