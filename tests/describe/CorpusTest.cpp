@@ -147,12 +147,17 @@ TEST_P(CyrillicCorpus, IsReadInItsOwnCodePage) {
     EXPECT_NE(right.find("\xD0"), std::string::npos) << "no Cyrillic in: " << right;
     for (const char* fallback : {"auto:CP437", "auto:CP1251", "auto:KOI8-R", "auto:CP866"})
         EXPECT_EQ(lineOf(c.file, {}, fallback, 0), right) << fallback;
-    EXPECT_NE(lineOf(c.file, {}, "CP1251", 0), right) << "the code page matters for this file";
+    const char* other = c.codePage == "CP1251" ? "CP866" : "CP1251";
+    EXPECT_NE(lineOf(c.file, {}, other, 0), right)
+        << "the code page matters for this file, read in " << other;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CyrillicCorpus,
                          ::testing::Values(CyrillicCase{"farmanager-ftp-cp866.diz", "CP866"},
-                                           CyrillicCase{"simpleindent-cp866.diz", "CP866"}),
+                                           CyrillicCase{"simpleindent-cp866.diz", "CP866"},
+                                           CyrillicCase{"blockindent-cp1251.diz", "CP1251"},
+                                           CyrillicCase{"fidoip-koi8r.txt", "KOI8-R"},
+                                           CyrillicCase{"fidogate-rnews-koi8r.txt", "KOI8-R"}),
                          [](const auto& test) {
                              std::string name = test.param.file;
                              for (char& ch : name)
