@@ -297,7 +297,7 @@
         <translation>Code page in which kelto gets the path of the file; empty: the system encoding</translation>
     </message>
     <message>
-        <source>Кодовая страница описаний в &amp;архивах (DIZ):</source>
+        <source>Кодовая страница о&amp;писаний в архивах (DIZ):</source>
         <translation>Code page of descriptions in &amp;archives (DIZ):</translation>
     </message>
     <message>
@@ -356,7 +356,7 @@
 <context>
     <name>WatchRulesPage</name>
     <message>
-        <source>&amp;Наблюдаемые папки:</source>
+        <source>На&amp;блюдаемые папки:</source>
         <translation>&amp;Watched folders:</translation>
     </message>
     <message>
@@ -389,14 +389,14 @@
     </message>
     <message>
         <source>&amp;Изменить</source>
-        <translation>&amp;Edit</translation>
+        <translation>E&amp;dit</translation>
     </message>
     <message>
         <source>Изменить папку</source>
         <translation>Edit the folder</translation>
     </message>
     <message>
-        <source>&amp;Удалить</source>
+        <source>Уда&amp;лить</source>
         <translation>&amp;Remove</translation>
     </message>
     <message>
@@ -413,7 +413,7 @@
     </message>
     <message>
         <source>&amp;Папка:</source>
-        <translation>&amp;Folder:</translation>
+        <translation>Folde&amp;r:</translation>
     </message>
     <message>
         <source>Мас&amp;ка:</source>
@@ -452,7 +452,7 @@
         <translation>Delete the files sent</translation>
     </message>
     <message>
-        <source>&amp;Выдержка, с:</source>
+        <source>Вы&amp;держка, с:</source>
         <translation>Se&amp;ttle time, s:</translation>
     </message>
     <message>
@@ -493,7 +493,7 @@
     </message>
     <message>
         <source>Подходящие файлы сей&amp;час:</source>
-        <translation>Files that match &amp;now:</translation>
+        <translation>Files th&amp;at match now:</translation>
     </message>
     <message>
         <source>Файлы папки, подходящие под маску</source>
@@ -907,8 +907,8 @@ Send them again?</translation>
         <translation>Unknown code page: %1.</translation>
     </message>
     <message>
-        <source>Папки</source>
-        <translation>Folders</translation>
+        <source>П&amp;апки</source>
+        <translation>&amp;Folders</translation>
     </message>
     <message>
         <source>автоматически</source>

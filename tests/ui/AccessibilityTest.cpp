@@ -306,10 +306,10 @@ TEST_F(Accessibility, TheAboutTextIsReadableAsAWhole) {
 
 // --- Mnemonics -----------------------------------------------------------------------------
 
-// The Alt+letter keys of window, with what each one belongs to: every label (which must
-// have a buddy), every button and check box with a caption, and the menu bar's titles; of
-// what is shown together (a page of a window with pages is shown with the rest of the window,
-// and its keys work only while it is).
+// The Alt+letter keys of window, with what each one belongs to: every label but a message
+// (which must have a buddy), every button and check box with a caption, the titles of pages and the menu
+// bar's titles; of what is shown together (a page of a window with pages is shown with the
+// rest of the window and every page's title, and its keys work only while it is).
 QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
     QMultiHash<QKeySequence, QString> keys;
     auto add = [&](const QString& caption) {
@@ -318,6 +318,9 @@ QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
     for (QLabel* label : window->findChildren<QLabel*>()) {
         if (label->window() != window || label->text().isEmpty() || !label->isVisibleTo(window))
             continue;
+        // A message to read (and copy), such as what is wrong with a rule, names no field.
+        if (label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+            continue;
         EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
         add(label->text());
     }
@@ -325,6 +328,10 @@ QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
         if (button->window() == window && !button->text().isEmpty() &&
             button->isVisibleTo(window))
             add(button->text());
+    for (QTabWidget* pages : window->findChildren<QTabWidget*>())
+        if (pages->window() == window && pages->isVisibleTo(window))
+            for (int page = 0; page < pages->count(); ++page)
+                add(pages->tabText(page));
     if (auto* main = qobject_cast<QMainWindow*>(window))
         for (QAction* title : main->menuBar()->actions())
             add(title->text());
@@ -344,13 +351,30 @@ TEST_P(AltKeys, EveryCaptionHasItsOwnAltKey) {
     startProgram();
     auto* pages = windows->settingsDialog()->findChild<QTabWidget*>("pages");
     ASSERT_NE(pages, nullptr);
-    std::vector<std::pair<QWidget*, int>> shown{{windows->mainform.get(), -1}};
+    // The folders' page shows its list, or the form of the rule being added or changed.
+    auto* addRule = pages->findChild<QPushButton*>("addrule");
+    auto* cancelRule = pages->findChild<QPushButton*>("cancelrule");
+    ASSERT_TRUE(addRule != nullptr && cancelRule != nullptr);
+    struct Shown {
+        QWidget* window;
+        int page;
+        bool ruleForm;
+    };
+    std::vector<Shown> shown{{windows->mainform.get(), -1, false}};
     for (int page = 0; page < pages->count(); ++page)
-        shown.emplace_back(windows->settingsDialog(), page);
-    for (const auto& [window, page] : shown) {
+        shown.push_back({windows->settingsDialog(), page, false});
+    const int rulesPage = pages->indexOf(pages->findChild<QWidget*>("watchrulespage"));
+    ASSERT_GE(rulesPage, 0);
+    shown.push_back({windows->settingsDialog(), rulesPage, true});
+    for (const auto& [window, page, ruleForm] : shown) {
         if (page >= 0)
             pages->setCurrentIndex(page);
-        SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(page));
+        if (ruleForm)
+            addRule->click();
+        else if (cancelRule->isVisibleTo(pages))
+            cancelRule->click();
+        SCOPED_TRACE(window->objectName().toStdString() + " " + std::to_string(page) +
+                     (ruleForm ? " (rule form)" : ""));
         const QMultiHash<QKeySequence, QString> keys = altKeys(window);
         EXPECT_GE(keys.size(), page < 0 ? 5 : 2);
         for (const QKeySequence& key : keys.uniqueKeys()) {

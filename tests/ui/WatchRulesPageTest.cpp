@@ -17,7 +17,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace dresk::test {
 namespace {
@@ -160,6 +162,40 @@ TEST_F(WatchRulesPageTest, EditedRuleReplacesItsSection) {
                                  "[watch.soft]\r\ndir=soft\r\necho=R50.SOFT\r\ndelete=1\r\n"
                                  "settle=30\r\n");
     QTRY_COMPARE(table->item(0, 1)->text(), QStringLiteral("soft"));
+}
+
+// The form takes the list's place while it is open; a write that is refused says why where
+// its button is, and leaves the rules and dresk.ini as they were.
+TEST_F(WatchRulesPageTest, RefusedRemovalSaysWhyUnderTheList) {
+    WatchRulesWriter refusing;
+    refusing.writeSection = [](std::string, WatchEntries, std::function<void(bool)> done) {
+        done(false);
+    };
+    refusing.removeSection = [](std::string, std::function<void(bool)> done) { done(false); };
+    refusing.failureText = QStringLiteral("dresk.ini could not be written");
+    page = std::make_unique<WatchRulesPage>(store->profile().watchSections(), start.str(),
+                                            store->profile().pages(), refusing);
+    page->setEchoes(echoes);
+    page->show();
+
+    auto* list = child<QWidget>("rulelist");
+    auto* form = child<QWidget>("ruleform");
+    QTest::mouseClick(child<QPushButton>("addrule"), Qt::LeftButton);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    QTest::mouseClick(child<QPushButton>("cancelrule"), Qt::LeftButton);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(list->isVisible());
+
+    auto* table = child<QTableWidget>("watchrules");
+    table->selectRow(0);
+    QTest::mouseClick(child<QPushButton>("removerule"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("rulesstatus")->text(), refusing.failureText);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_TRUE(child<QPushButton>("removerule")->isEnabled()) << "the removal can be tried again";
+    EXPECT_EQ(settingsText(), kSettings);
 }
 
 } // namespace

@@ -33,7 +33,7 @@ SettingsDialog::SettingsDialog(SettingsStore& settings, QWidget* parent)
     rules_ = new WatchRulesPage(settings_.profile().watchSections(),
                                 settings_.profile().directory(), settings_.profile().pages(),
                                 WatchRulesWriter::forStore(settings_), this);
-    ui_->pages->addTab(rules_, tr("Папки"));
+    ui_->pages->addTab(rules_, tr("П&апки"));
     // Tab goes through the fields of the page shown; Ctrl+Tab and the pages' Alt keys turn
     // the pages. So the dialog still opens on its first field.
     ui_->pages->tabBar()->setFocusPolicy(Qt::NoFocus);

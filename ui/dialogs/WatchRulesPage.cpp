@@ -137,6 +137,10 @@ void WatchRulesPage::startEditing(std::optional<std::size_t> rule) {
     ui_->ruleretry->setText(text(valueOf(entries, "retry")));
     ui_->ruleform->setTitle(rule ? tr("Папка %1").arg(text(sections_[*rule].name))
                                  : tr("Новая папка"));
+    // The form takes the list's place while it is open: one of them at a time, each with its
+    // own Alt keys beside the dialog's.
+    ui_->rulelist->hide();
+    ui_->rulesstatus->clear();
     ui_->ruleform->show();
     checkForm();
     refreshMatches();
@@ -147,6 +151,7 @@ void WatchRulesPage::stopEditing() {
     editing_.reset();
     ++matchesGeneration_; // a listing still under way is of no use now
     ui_->ruleform->hide();
+    ui_->rulelist->show();
     ui_->watchrules->setFocus();
 }
 
@@ -250,6 +255,7 @@ void WatchRulesPage::removeSelected() {
         return;
     writing_ = true;
     ui_->removerule->setEnabled(false);
+    ui_->rulesstatus->clear();
     const std::string name = sections_[*rule].name;
     writer_.removeSection(sectionOf(name),
                           [this, page = QPointer<WatchRulesPage>(this), name](bool written) {
@@ -257,8 +263,8 @@ void WatchRulesPage::removeSelected() {
                                   return;
                               writing_ = false;
                               if (!written) {
-                                  ui_->ruleproblems->setText(writer_.failureText);
-                                  ui_->ruleform->show();
+                                  ui_->rulesstatus->setText(writer_.failureText);
+                                  ui_->removerule->setEnabled(selectedRule().has_value());
                                   return;
                               }
                               for (auto it = sections_.begin(); it != sections_.end(); ++it)
