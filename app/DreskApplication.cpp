@@ -51,10 +51,15 @@ void DreskApplication::setLanguage(Language language) {
     // language, where the system has its translations installed.
     if (language == Language::English && program_.load(QStringLiteral(":/i18n/dresk_en.qm")))
         installTranslator(&program_);
+    // Where the toolkit is installed, or in translations/ beside the program, where a
+    // program unpacked with its own copy of the toolkit (Windows) keeps them.
     const QLocale locale(language == Language::English ? QLocale::English : QLocale::Russian);
-    if (toolkit_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(&toolkit_);
+    for (const QString& dir : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                               applicationDirPath() + QStringLiteral("/translations")})
+        if (toolkit_.load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), dir)) {
+            installTranslator(&toolkit_);
+            break;
+        }
 }
 
 QString DreskApplication::useStartupLanguage(const Settings& settings, const QString& localeName) {

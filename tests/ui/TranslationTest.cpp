@@ -1,5 +1,6 @@
 #include "ui/UiTest.h"
 
+#include "base/Platform.h"
 #include "support/CaseName.h"
 
 #include <QAbstractButton>
@@ -387,7 +388,7 @@ QStringList lupdateInto(const QString& ts, const QStringList& extraSources = {})
 }
 
 std::string copyOf(const QString& ts, const TempDir& dir) {
-    const std::string copy = dir.file(std::filesystem::path(ts.toStdString()).filename());
+    const std::string copy = dir.file(std::filesystem::path(ts.toStdString()).filename().string());
     std::filesystem::copy_file(ts.toStdString(), copy);
     return copy;
 }
@@ -402,6 +403,9 @@ bool hasTranslated(const std::vector<TsMessage>& messages, const char* context,
 }
 
 TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
+    if (platform::kWindows)
+        GTEST_SKIP() << "lupdate is a program of the building machine; the native build checks "
+                        "the translations";
     ASSERT_FALSE(tsFiles().isEmpty());
     for (const QString& ts : tsFiles()) {
         SCOPED_TRACE(ts.toStdString());
@@ -423,6 +427,9 @@ TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
 }
 
 TEST(Translations, ANewTextWithoutTranslationIsReported) {
+    if (platform::kWindows)
+        GTEST_SKIP() << "lupdate is a program of the building machine; the native build checks "
+                        "the translations";
     ASSERT_FALSE(tsFiles().isEmpty());
     TempDir dir;
     const QString copy = QString::fromStdString(copyOf(tsFiles().first(), dir));

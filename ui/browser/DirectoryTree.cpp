@@ -1,5 +1,7 @@
 #include "ui/browser/DirectoryTree.h"
 
+#include "base/Platform.h"
+
 #include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QDir>
@@ -60,7 +62,8 @@ void DirectoryTree::fill() {
     model_ = new QFileSystemModel(this);
     model_->setIconProvider(icons_.get());
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
-    model_->setRootPath(QStringLiteral("/"));
+    // Watched from the top: the system root, or on Windows the computer with its drives.
+    model_->setRootPath(platform::kWindows ? QString() : QStringLiteral("/"));
     // Directories appear and vanish while dresk runs (other programs make and remove them),
     // and the view then moves its current row by itself. Such a move is no user's choice of
     // directory. These connections come before the view's own, so they see the change
