@@ -307,9 +307,10 @@ TEST_F(Accessibility, TheAboutTextIsReadableAsAWhole) {
 // --- Mnemonics -----------------------------------------------------------------------------
 
 // The Alt+letter keys of window, with what each one belongs to: every label but a message
-// (which must have a buddy), every button and check box with a caption, the titles of pages and the menu
-// bar's titles; of what is shown together (a page of a window with pages is shown with the
-// rest of the window and every page's title, and its keys work only while it is).
+// (which must have a buddy), every button and check box with a caption, the titles of pages
+// and the menu bar's titles; of what is shown together (a page of a window with pages is
+// shown with the rest of the window and every page's title, and its keys work only while it
+// is).
 QMultiHash<QKeySequence, QString> altKeys(QWidget* window) {
     QMultiHash<QKeySequence, QString> keys;
     auto add = [&](const QString& caption) {
