@@ -402,10 +402,13 @@ bool hasTranslated(const std::vector<TsMessage>& messages, const char* context,
     return false;
 }
 
+// Why the tests that run lupdate do not run on Windows.
+constexpr const char* kLupdateIsTheBuildMachines =
+    "lupdate is a program of the building machine; the native build checks the translations";
+
 TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
     if (platform::kWindows)
-        GTEST_SKIP() << "lupdate is a program of the building machine; the native build checks "
-                        "the translations";
+        GTEST_SKIP() << kLupdateIsTheBuildMachines;
     ASSERT_FALSE(tsFiles().isEmpty());
     for (const QString& ts : tsFiles()) {
         SCOPED_TRACE(ts.toStdString());
@@ -428,8 +431,7 @@ TEST(Translations, EveryTextOfTheWindowsIsTranslated) {
 
 TEST(Translations, ANewTextWithoutTranslationIsReported) {
     if (platform::kWindows)
-        GTEST_SKIP() << "lupdate is a program of the building machine; the native build checks "
-                        "the translations";
+        GTEST_SKIP() << kLupdateIsTheBuildMachines;
     ASSERT_FALSE(tsFiles().isEmpty());
     TempDir dir;
     const QString copy = QString::fromStdString(copyOf(tsFiles().first(), dir));
