@@ -5,6 +5,7 @@
 #include "base/StopRequests.h"
 
 #include "ui/common/Messages.h"
+#include "ui/common/PathBytes.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/SettingsDialog.h"
 #include "ui/main/MainWindow.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSessionManager>
@@ -89,7 +89,7 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
 Profile openProfileHere() {
     std::string startDirectory = currentDirectory();
     if (startDirectory.empty()) // a directory removed under us: what the toolkit knows of it
-        startDirectory = QFile::encodeName(QDir::currentPath()).toStdString();
+        startDirectory = pathBytes(QDir::currentPath());
     return Profile::open(std::move(startDirectory));
 }
 

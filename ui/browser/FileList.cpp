@@ -3,10 +3,10 @@
 #include "base/Paths.h"
 #include "browse/DirectoryListing.h"
 #include "ui/browser/FileListModel.h"
+#include "ui/common/PathBytes.h"
 #include "ui/common/WorkerResult.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFutureWatcher>
 #include <QItemSelectionModel>
 #include <QListView>
@@ -79,8 +79,7 @@ void FileList::load(const std::string& dir, std::vector<std::string> keepSelecte
                 Result result = watcher->future().takeResult();
                 if (!result.ok() || result.value->error != 0) {
                     pendingSelect_ = false;
-                    const QString dirText = QFile::decodeName(
-                        QByteArray::fromStdString(result.ok() ? result.value->directory : dir));
+                    const QString dirText = pathText(result.ok() ? result.value->directory : dir);
                     requested_ = directory_; // the list goes on with what it shows
                     emit failed(QCoreApplication::translate("dresk::FileList",
                                                             "Не удаётся прочитать каталог %1: %2")

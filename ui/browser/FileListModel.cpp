@@ -1,7 +1,8 @@
 #include "ui/browser/FileListModel.h"
 
+#include "ui/common/PathBytes.h"
+
 #include <QByteArray>
-#include <QFile>
 
 namespace dresk {
 
@@ -23,7 +24,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
     case Qt::AccessibleTextRole:
-        return QFile::decodeName(QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size())));
+        return pathText(bytes);
     case kNameBytesRole:
         return QByteArray::fromStdString(bytes);
     default:

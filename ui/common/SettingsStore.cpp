@@ -1,9 +1,9 @@
 #include "ui/common/SettingsStore.h"
 
 #include "settings/SettingsFile.h"
+#include "ui/common/PathBytes.h"
 #include "ui/common/WorkerResult.h"
 
-#include <QFile>
 #include <QFutureWatcher>
 
 namespace dresk {
@@ -35,7 +35,7 @@ SettingsStore::~SettingsStore() {
 }
 
 QString SettingsStore::writeErrorText() const {
-    return QFile::decodeName(QByteArray::fromStdString(settingsWriteErrorText(path())));
+    return pathText(settingsWriteErrorText(path()));
 }
 
 void SettingsStore::write(Entries entries, std::function<void(bool)> done) {

@@ -3,9 +3,9 @@
 #include "base/Ascii.h"
 #include "journal/RunPairing.h"
 #include "text/Utf8.h"
+#include "ui/common/PathBytes.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <algorithm>
 #include <charconv>
 #include <climits>
@@ -73,8 +73,7 @@ QString JournalTexts::cell(const JournalRecord& entry, int column) const {
     case Echo:
         return decode_(entry.echo);
     case File:
-        return QFile::decodeName(
-            QByteArray::fromRawData(entry.path.data(), static_cast<qsizetype>(entry.path.size())));
+        return pathText(entry.path);
     case Size:
         return QString::number(entry.size);
     case Result: {

@@ -36,7 +36,7 @@ bool isDirectory(const std::string& path) {
 // A directory the windows can show and use: it exists, and its name survives being decoded
 // for display, so that the path taken back from the tree is this very directory.
 bool isUsableDirectory(const std::string& path) {
-    return isDirectory(path) && pathBytes(pathText(path)) == path;
+    return isDirectory(path) && survivesText(path);
 }
 
 } // namespace

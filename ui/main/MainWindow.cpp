@@ -2,6 +2,7 @@
 
 #include "base/FileSystem.h"
 #include "base/Paths.h"
+#include "base/Platform.h"
 #include "catalogue/EchoLookup.h"
 #include "describe/DescriptionSource.h"
 #include "ui/browser/FileList.h"
@@ -42,8 +43,11 @@ namespace dresk {
 namespace {
 
 // The path of a dropped file as the file system spells it: the URL's percent-encoded bytes,
-// not a decoded text, so that a name that is not valid in the locale's code set survives.
+// not a decoded text, so that a name that is not valid in the locale's code set survives. On
+// Windows, where every name is text, the local file the URL names ("/C:/x" is "C:\x").
 std::string localPathBytes(const QUrl& url) {
+    if constexpr (platform::kWindows)
+        return pathBytes(url.toLocalFile());
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
@@ -89,8 +93,7 @@ MainWindow::MainWindow(Profile profile, QWidget* parent)
     // configured for; or, run from a build tree, the one built there.
     manualDirs_ = {QDir(QCoreApplication::applicationDirPath())
                        .filePath(QStringLiteral(DRESK_HTML_HELP_FROM_BINDIR)),
-                   QFile::decodeName(DRESK_HTML_HELP_INSTALL_DIR),
-                   QFile::decodeName(DRESK_HTML_HELP_BUILD_DIR)};
+                   pathText(DRESK_HTML_HELP_INSTALL_DIR), pathText(DRESK_HTML_HELP_BUILD_DIR)};
     connectHandlers();
 
     // The directories are listed once the window has been painted (see StartupSequence).

@@ -1,8 +1,8 @@
 #include "ui/send/SendJob.h"
 
 #include "base/Paths.h"
+#include "ui/common/PathBytes.h"
 
-#include <QFile>
 #include <chrono>
 
 namespace dresk {
@@ -10,8 +10,7 @@ namespace dresk {
 namespace {
 
 QString shownName(const std::string& path) {
-    const std::string_view name = fileNameOf(path);
-    return QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+    return pathText(fileNameOf(path));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "ui/watch/WatcherService.h"
 
+#include "ui/common/PathBytes.h"
+
 #include <QDir>
-#include <QFile>
 
 namespace dresk {
 
@@ -10,7 +11,7 @@ QString WatcherService::unitName() {
 }
 
 std::string WatcherService::serviceProfile() {
-    return QFile::encodeName(QDir::homePath() + QStringLiteral("/.config/dresk")).toStdString();
+    return pathBytes(QDir::homePath() + QStringLiteral("/.config/dresk"));
 }
 
 } // namespace dresk
