@@ -1,9 +1,10 @@
 // The stand-in processor for Windows: it records what it was given as a Windows program reads
 // it (its command line as GetCommandLineA gives it, the words the C runtime parsed from it,
 // and its working directory), and behaves as the FAKE_KELTO_* variables of
-// tests/support/FakeKelto.h say, as far as they mean anything there: FAKE_KELTO_RECORD,
-// FAKE_KELTO_SLEEP_MS, FAKE_KELTO_STDERR, FAKE_KELTO_PRINT_BYTES, FAKE_KELTO_FAIL_MATCHING and
-// FAKE_KELTO_EXIT.
+// tests/support/FakeKelto.h say, as far as they mean anything there: FAKE_KELTO_CLOSE_OUTPUT,
+// FAKE_KELTO_READY, FAKE_KELTO_SLEEP_MS, FAKE_KELTO_STDERR, FAKE_KELTO_PRINT_BYTES,
+// FAKE_KELTO_RECORD, FAKE_KELTO_FAIL_MATCHING and FAKE_KELTO_EXIT. Windows ends a process
+// without asking it, so there is no stop request to ignore or answer.
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,16 +53,20 @@ std::string currentDirectory() {
                                                       : utf8(buffer);
 }
 
+std::wstring wide(const char* utf8) {
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(size > 0 ? size - 1 : 0), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8, -1, text.data(), size);
+    return text;
+}
+
 void record(const char* file, int argc, char** argv) {
     const std::string text = dresk::test::encodeFakeKeltoRecord(
         std::vector<std::string>(argv, argv + argc), currentDirectory(), ::GetCommandLineA());
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, file, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, file, -1, wide.data(), size);
     // One write per record, at the end, keeps records whole when several runs share a file.
     const HANDLE handle =
-        ::CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ::CreateFileW(wide(file).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE || !writeAll(handle, text)) {
         std::fprintf(stderr, "fake-kelto: record failed\n");
         std::exit(121);
@@ -69,9 +74,40 @@ void record(const char* file, int argc, char** argv) {
     ::CloseHandle(handle);
 }
 
+// Output and errors from now on go to NUL, and the handles dresk gave are closed, as a script's
+// `>NUL 2>&1` would leave them.
+void closeOutput() {
+    const HANDLE nul = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    for (const DWORD which : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+        ::CloseHandle(::GetStdHandle(which));
+        ::SetStdHandle(which, nul);
+    }
+}
+
+// "<pid>\n" into file, whole: written beside it, then renamed over it.
+void announceReady(const char* file) {
+    const std::wstring path = wide(file);
+    const std::wstring partial = path + L".partial";
+    const HANDLE handle = ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool written = handle != INVALID_HANDLE_VALUE &&
+                         writeAll(handle, std::to_string(::GetCurrentProcessId()) + "\n");
+    if (handle != INVALID_HANDLE_VALUE)
+        ::CloseHandle(handle);
+    if (!written || !::MoveFileExW(partial.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        std::fprintf(stderr, "fake-kelto: ready file failed\n");
+        std::exit(122);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (envNumber("FAKE_KELTO_CLOSE_OUTPUT", 0) != 0)
+        closeOutput();
+    if (const char* file = std::getenv("FAKE_KELTO_READY"); file != nullptr && *file != '\0')
+        announceReady(file);
     const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
     if (const long ms = envNumber("FAKE_KELTO_SLEEP_MS", 0); ms > 0)
         ::Sleep(static_cast<DWORD>(ms));

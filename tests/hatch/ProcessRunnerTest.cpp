@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/CaseName.h"
+#include "support/ChildrenLeft.h"
 #include "support/FakeKelto.h"
 
 namespace dresk::test {

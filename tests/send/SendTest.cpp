@@ -8,6 +8,7 @@
 #include "send/JournalLines.h"
 #include "send/SendRequest.h"
 #include "support/CaseName.h"
+#include "support/ChildrenLeft.h"
 #include "support/FakeKelto.h"
 #include "support/Immutable.h"
 #include "support/ReferenceCrc.h"

@@ -7,6 +7,8 @@
 //   add_dependencies(<target> fake-kelto)
 //   target_compile_definitions(<target> PRIVATE
 //       DRESK_FAKE_KELTO_PATH="$<TARGET_FILE:fake-kelto>")
+// and, for ScopedEnv:
+//   target_link_libraries(<target> PRIVATE dresk_test_environment)
 //
 // The stand-in obeys these environment variables (ScopedEnv sets them for one test), in
 // this order:
@@ -33,11 +35,11 @@
 //                                  arguments holds t: one failing file among several runs
 //   FAKE_KELTO_EXIT=<n>            exit status (default 0)
 
+#include "support/Environment.h"
 #include "support/FakeKeltoRecord.h"
 #include "support/TempDir.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdlib>
@@ -50,8 +52,6 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -79,11 +79,7 @@ public:
 
 private:
     void apply(const std::optional<std::string>& value) const {
-        const int rc =
-            value ? ::setenv(name_.c_str(), value->c_str(), 1) : ::unsetenv(name_.c_str());
-        if (rc != 0) {
-            throw std::system_error(errno, std::generic_category(), "setenv " + name_);
-        }
+        setEnvironmentVariable(name_, value);
     }
 
     std::string name_;
@@ -119,13 +115,5 @@ private:
     std::atomic<bool> over_{false};
     std::thread thread_; // last, so that it starts once over_ is there
 };
-
-// True when a child of ours is still running or unreaped; reaps one that has ended.
-inline bool anyChildLeft() {
-    errno = 0;
-    return !(::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
-}
-
-// The temporary directory of the other tests.
 
 } // namespace dresk::test

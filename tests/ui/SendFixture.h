@@ -2,6 +2,7 @@
 
 #include "ui/UiTest.h"
 
+#include "base/Paths.h"
 #include "support/FakeKelto.h"
 #include "ui/browser/FileList.h"
 
@@ -31,7 +32,7 @@ protected:
                       "\nlast=" + start.file("out") + "\n[options]\npref_fecho=r50.soft\n" + extra);
         startProgram();
     }
-    std::string out(const std::string& name) const { return start.file("out/" + name); }
+    std::string out(const std::string& name) const { return joinPath(start.file("out"), name); }
     template <typename T> T* widget(const char* name) const {
         return windows->mainform->findChild<T*>(name);
     }

@@ -2,7 +2,9 @@
 
 #include "ui/SendFixture.h"
 
+#include "base/FileSystem.h"
 #include "support/FakeKelto.h"
+#include "support/Privet.h"
 #include "ui/browser/FileList.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -127,6 +130,30 @@ TEST_F(SendFromWindow, ProcessorOutputOfAFailedRunIsShown) {
     EXPECT_TRUE(message.contains("kelto завершился с кодом 3")) << message.toStdString();
     EXPECT_TRUE(message.contains("Unknown area SU.FILES"));
     EXPECT_TRUE(fs::exists(out("c.zip")));
+}
+
+// A name outside ASCII: shown as itself, given to the processor in the "OEM" code page, and the
+// very file deleted.
+TEST_F(SendFromWindow, ACyrillicNameIsShownSentAndDeleted) {
+    prepare(fakeKeltoPath(), "[codepages]\nansi=CP1251\noem=CP866\n");
+    const std::string name = kPrivetUtf8 + ".zip";
+    writeFile(out(name), "p");
+    FileList& list = windows->mainform->fileList();
+    list.reread();
+    settle();
+    QStringList shown;
+    for (int row = 0; row < list.count(); ++row)
+        shown.append(list.view()->model()->index(row, 0).data().toString());
+    EXPECT_TRUE(shown.contains(QString::fromStdString(name))) << shown.join(", ").toStdString();
+
+    choose({name}, "SU.FILES", "");
+    widget<QCheckBox>("rmaftersend")->setChecked(true);
+    EXPECT_EQ(press(), "");
+    const auto records = readFakeKeltoRecords(start.file("record"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].argv[5], out(kPrivetCp866 + ".zip"));
+    EXPECT_FALSE(fileStatus(out(name)).has_value());
+    EXPECT_TRUE(fileStatus(out("a.zip")).has_value());
 }
 
 // The progress dialog of a send under way, once it is up.
