@@ -89,7 +89,7 @@ bool DreskApplication::notify(QObject* receiver, QEvent* event) {
 Profile openProfileHere() {
     std::string startDirectory = currentDirectory();
     if (startDirectory.empty()) // a directory removed under us: what the toolkit knows of it
-        startDirectory = pathBytes(QDir::currentPath());
+        startDirectory = nativePathBytes(QDir::currentPath());
     return Profile::open(std::move(startDirectory));
 }
 

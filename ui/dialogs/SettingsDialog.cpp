@@ -12,6 +12,7 @@
 #include "ui_SettingsDialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QStringList>
 #include <QTabBar>
@@ -160,9 +161,11 @@ QFileDialog* SettingsDialog::fileDialog(QFileDialog*& dialog, const char* name,
 }
 
 void SettingsDialog::browse(QFileDialog* dialog, QLineEdit* field) {
-    // The dialog is asked without waiting for it; the chosen file fills the field.
+    // The dialog is asked without waiting for it; the chosen file fills the field, spelt as
+    // the system spells paths ("\" on Windows, where the toolkit gives "/").
     disconnect(dialog, &QFileDialog::fileSelected, nullptr, nullptr);
-    connect(dialog, &QFileDialog::fileSelected, field, &QLineEdit::setText);
+    connect(dialog, &QFileDialog::fileSelected, field,
+            [field](const QString& file) { field->setText(QDir::toNativeSeparators(file)); });
     dialog->open();
 }
 

@@ -36,7 +36,7 @@ bool isDirectory(const std::string& path) {
 // A directory the windows can show and use: it exists, and its name survives being decoded
 // for display, so that the path taken back from the tree is this very directory.
 bool isUsableDirectory(const std::string& path) {
-    return isDirectory(path) && survivesText(path);
+    return isDirectory(path) && pathBytes(pathText(path)) == path;
 }
 
 } // namespace
@@ -59,7 +59,7 @@ QString FileBrowser::shownDirectory() const {
 }
 
 std::string FileBrowser::directoryToRemember() const {
-    return list_->directory().empty() ? pathBytes(shownDirectory()) : list_->directory();
+    return list_->directory().empty() ? nativePathBytes(shownDirectory()) : list_->directory();
 }
 
 bool FileBrowser::isLoading() const {
@@ -125,7 +125,7 @@ void FileBrowser::selectdirChange() {
         return;
     }
     const QString dir = shownDirectory();
-    const std::string bytes = pathBytes(dir);
+    const std::string bytes = nativePathBytes(dir);
     // The tree decodes names to show them; a name that does not survive that would give
     // another path, or none, for the runs, the deletions and the remembered directory.
     if (!isUsableDirectory(bytes)) {

@@ -47,7 +47,7 @@ namespace {
 // Windows, where every name is text, the local file the URL names ("/C:/x" is "C:\x").
 std::string localPathBytes(const QUrl& url) {
     if constexpr (platform::kWindows)
-        return pathBytes(url.toLocalFile());
+        return nativePathBytes(url.toLocalFile());
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
@@ -354,14 +354,15 @@ void MainWindow::onJournalTriggered() {
 QString MainWindow::helpFile() const {
     // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
     // file URL reads as a host name.
-    const QString chm =
-        QDir(pathText(settings_->profile().directory())).filePath(QStringLiteral("dresk.chm"));
+    // Spelt as the system spells paths, for the note that names it.
+    const QString chm = QDir::toNativeSeparators(
+        QDir(pathText(settings_->profile().directory())).filePath(QStringLiteral("dresk.chm")));
     if (QFileInfo(chm).isFile())
         return chm;
     for (const QString& dir : manualDirs_) {
         const QString index = QDir::cleanPath(dir + QStringLiteral("/index.html"));
         if (QFileInfo(index).isFile())
-            return index;
+            return QDir::toNativeSeparators(index);
     }
     return {};
 }
@@ -369,9 +370,10 @@ QString MainWindow::helpFile() const {
 void MainWindow::onHelpTriggered() {
     const QString helpPath = helpFile();
     if (helpPath.isEmpty()) {
-        notes_->show(tr("Файл справки %1 не найден.")
-                         .arg(QDir(pathText(settings_->profile().directory()))
-                                  .filePath(QStringLiteral("dresk.chm"))));
+        notes_->show(
+            tr("Файл справки %1 не найден.")
+                .arg(QDir::toNativeSeparators(QDir(pathText(settings_->profile().directory()))
+                                                  .filePath(QStringLiteral("dresk.chm")))));
         return;
     }
     if (helpOpener_(helpPath))

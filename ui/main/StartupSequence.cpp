@@ -44,8 +44,8 @@ void StartupSequence::windowPainted() {
         // A configuration of a million lines takes a processor for a third of a second,
         // which the window's first appearance must not share.
         loadingEchoes_ = true;
-        echoLoad_.setFuture(
-            runOnWorker(&reader_, [profile, base = pathBytes(parts_.browser.shownDirectory())] {
+        echoLoad_.setFuture(runOnWorker(
+            &reader_, [profile, base = nativePathBytes(parts_.browser.shownDirectory())] {
                 Echoes echoes{profile.loadEchoes(base), nullptr};
                 echoes.search = std::make_shared<const EchoSearch>(echoes.load.echoes);
                 return echoes;

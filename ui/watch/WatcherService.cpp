@@ -11,7 +11,7 @@ QString WatcherService::unitName() {
 }
 
 std::string WatcherService::serviceProfile() {
-    return pathBytes(QDir::homePath() + QStringLiteral("/.config/dresk"));
+    return nativePathBytes(QDir::homePath() + QStringLiteral("/.config/dresk"));
 }
 
 } // namespace dresk
