@@ -1,7 +1,7 @@
 #include "journal/JournalWriter.h"
 #include "journal/SendHistory.h"
 #include "support/CaseName.h"
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

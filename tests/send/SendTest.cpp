@@ -10,7 +10,7 @@
 #include "support/CaseName.h"
 #include "support/ChildrenLeft.h"
 #include "support/FakeKelto.h"
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 #include "support/ReferenceCrc.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 #include "settings/SettingsFile.h"
 #include "support/CaseName.h"
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 //   target_compile_definitions(<target> PRIVATE
 //       DRESK_FAKE_KELTO_PATH="$<TARGET_FILE:fake-kelto>")
 // and, for ScopedEnv:
-//   target_link_libraries(<target> PRIVATE dresk_test_environment)
+//   target_link_libraries(<target> PRIVATE dresk_test_system)
 //
 // The stand-in obeys these environment variables (ScopedEnv sets them for one test), in
 // this order:

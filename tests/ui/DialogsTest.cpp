@@ -1,13 +1,15 @@
 #include "ui/UiTest.h"
 
+#include "base/Platform.h"
 #include "settings/SettingsFile.h"
 #include "support/CaseName.h"
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -384,7 +386,7 @@ TEST_F(DialogsSettings, ReadOnlySettingsFileShowsTheErrorAndKeepsTheDialogOpen) 
         QTest::keyClicks(field("configpath"), "/etc/olvane.cfg");
         QTest::keyClicks(field("keltopath"), "/opt/kelto");
         const Box box = clickSave();
-        EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
+        EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.file("dresk.ini"));
         EXPECT_EQ(box.icon, QMessageBox::Critical);
         EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
@@ -399,7 +401,7 @@ TEST_F(DialogsSettings, RefusedConfigLeavesKeltoUnwritten) {
         field("configpath")->setText("/etc/olvane.cfg\nkelto=/evil");
         QTest::keyClicks(field("keltopath"), "/opt/kelto");
         const Box box = clickSave();
-        EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
+        EXPECT_EQ(box.text.toStdString(), "Unable to write to " + start.file("dresk.ini"));
         EXPECT_TRUE(windows->settingsDialog()->isVisible());
     });
     EXPECT_EQ(settingsText().find("kelto"), std::string::npos) << settingsText();
@@ -526,12 +528,12 @@ TEST_P(SettingsBrowse, ChosenFileFillsTheFieldAndCancelKeepsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Dialogs, SettingsBrowse,
-    ::testing::Values(Browse{"Config", "browseconfig", "openconfig", "configpath",
-                             "Укажите размещение конфигурационного файла olvane", "olvane.cfg",
-                             QStringList()},
-                      Browse{"Kelto", "browsekelto", "openkelto", "keltopath",
-                             "Укажите размещение kelto.exe", "kelto.exe",
-                             QStringList{"kelto (kelto*)"}}),
+    ::testing::Values(
+        Browse{"Config", "browseconfig", "openconfig", "configpath",
+               "Укажите размещение конфигурационного файла olvane", "olvane.cfg", QStringList()},
+        Browse{"Kelto", "browsekelto", "openkelto", "keltopath", "Укажите размещение kelto.exe",
+               "kelto.exe",
+               QStringList{platform::kWindows ? "kelto (kelto*.exe)" : "kelto (kelto*)"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // --- The about box -------------------------------------------------------------------------
@@ -631,7 +633,8 @@ TEST_F(Help, OpensTheStartDirectorysFileWhereverTheBrowserIs) {
     auto* tree = windows->mainform->findChild<QTreeView*>("selectdir");
     auto* model = qobject_cast<QFileSystemModel*>(tree->model());
     tree->setCurrentIndex(model->index(QString::fromStdString(elsewhere.str())));
-    ASSERT_EQ(windows->mainform->shownDirectory().toStdString(), elsewhere.str());
+    ASSERT_EQ(QDir::toNativeSeparators(windows->mainform->shownDirectory()).toStdString(),
+              elsewhere.str());
 
     chooseFromMenu("help", "callhelp");
     EXPECT_EQ(opened, QStringList{helpFile()});

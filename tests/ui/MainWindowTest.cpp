@@ -1,6 +1,6 @@
 #include "ui/UiTest.h"
 
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 #include "ui/browser/FileList.h"
 #include "ui/browser/Volumes.h"
 
@@ -143,8 +143,7 @@ TEST_F(MainWindow, UseByDefaultWithAReadOnlySettingsFileShowsOnlyTheError) {
     if (!readOnly.effective())
         GTEST_SKIP() << "cannot make the settings file read-only here";
     // The error, and no confirmation after it.
-    const QString text =
-        waitForMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
+    const QString text = waitForMessageBox([&] { widget<QPushButton>("use_by_default")->click(); });
     EXPECT_EQ(text.toStdString(), "Unable to write to " + start.str() + "/dresk.ini");
     EXPECT_EQ(settingsText(), before);
 }
@@ -216,7 +215,8 @@ TEST_F(MainWindow, TypeAheadShowsAThousandSuggestionsAndCountsTheRest) {
     QAbstractItemView* popup = completer->popup();
     ASSERT_TRUE(popup->isVisible());
     popup->scrollToBottom();
-    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(popup->model()->index(1000, 0)).center());
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(1000, 0)).center());
     EXPECT_EQ(echo->currentIndex(), -1);
     EXPECT_EQ(echo->currentText(), "area");
 

@@ -2,18 +2,21 @@
 // file twice, the files' own descriptions, and file names that are bytes.
 #include "ui/SendFixture.h"
 
+#include "base/FileSystem.h"
+#include "base/Platform.h"
 #include "describe/ArchiveMaker.h"
 #include "journal/JournalEntry.h"
 #include "journal/SendHistory.h"
 #include "settings/SettingsFile.h"
 #include "support/CaseName.h"
-#include "support/Immutable.h"
 #include "support/Privet.h"
+#include "support/ReadOnly.h"
 #include "ui/journal/JournalWindow.h"
 #include "ui/main/DescriptionLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
 #include <QListView>
@@ -261,7 +264,10 @@ TEST_F(SendExtras, TheDizIsShownAsDrawnBesideItsLine) {
     EXPECT_EQ(at.charFormat().background().color(), QColor(0, 0, 0));
     at.setPosition(1);
     EXPECT_EQ(at.charFormat().foreground().color(), QColor(0xAA, 0xAA, 0xAA));
-    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    // Fixed pitch wherever the system has such a font.
+    if (QFontInfo(QFontDatabase::systemFont(QFontDatabase::FixedFont)).fixedPitch()) {
+        EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    }
 
     // A file that carries nothing empties the view.
     windows->mainform->fileList().selectNames({"a.zip"});
@@ -373,6 +379,9 @@ class FileNameBytes : public SendExtras, public ::testing::WithParamInterface<Na
 
 TEST_P(FileNameBytes, ReachTheProcessorExactlyAndAreDeletedExactly) {
     const NameBytes& row = GetParam();
+    if (platform::kWindows && row.ansi.empty())
+        GTEST_SKIP() << "on Windows a profile without code pages takes the system's own, and "
+                        "every file name is valid text";
     fs::create_directory(start.path() / "out");
     writeFile(out(row.fileName), "x");
     writeFile(out("other.zip"), "o");
@@ -388,7 +397,7 @@ TEST_P(FileNameBytes, ReachTheProcessorExactlyAndAreDeletedExactly) {
     if (row.expectedName.empty()) {
         EXPECT_TRUE(message.contains("нельзя передать kelto")) << message.toStdString();
         EXPECT_TRUE(records.empty());
-        EXPECT_TRUE(fs::exists(out(row.fileName)));
+        EXPECT_TRUE(fileStatus(out(row.fileName)).has_value());
         return;
     }
     EXPECT_EQ(message, "");
@@ -397,8 +406,8 @@ TEST_P(FileNameBytes, ReachTheProcessorExactlyAndAreDeletedExactly) {
     EXPECT_EQ(records[0].argv[5], out("other.zip"));
     EXPECT_EQ(records[1].argv[5], out(row.expectedName));
     EXPECT_EQ(records[1].argv[8], row.expectedDescription);
-    EXPECT_FALSE(fs::exists(out(row.fileName))); // the very file, by its own bytes
-    EXPECT_FALSE(fs::exists(out("other.zip")));
+    EXPECT_FALSE(fileStatus(out(row.fileName)).has_value()); // the very file, by its own bytes
+    EXPECT_FALSE(fileStatus(out("other.zip")).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -414,6 +423,8 @@ INSTANTIATE_TEST_SUITE_P(
     caseName<NameBytes>);
 
 TEST_F(SendExtras, ARereadKeepsTheSelectionOfANameThatIsNotValidText) {
+    if (platform::kWindows)
+        GTEST_SKIP() << "Windows' file names are UTF-16: every one is valid text";
     prepare();
     const std::string odd = kPrivetCp866 + ".zip";
     writeFile(out(odd), "x");

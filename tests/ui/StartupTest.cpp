@@ -3,7 +3,7 @@
 #include "support/CaseName.h"
 
 #include "settings/SettingsFile.h"
-#include "support/Immutable.h"
+#include "support/ReadOnly.h"
 #include "ui/browser/FileList.h"
 #include "ui/main/MainWindow.h"
 
