@@ -51,6 +51,14 @@ std::string localPathBytes(const QUrl& url) {
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+// The compiled help in the start directory, spelt as the system spells paths, for the note that
+// names it. Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which
+// a file URL reads as a host name.
+QString chmIn(const std::string& directory) {
+    return QDir::toNativeSeparators(
+        QDir(pathText(directory)).filePath(QStringLiteral("dresk.chm")));
+}
+
 } // namespace
 
 MainWindow::MainWindow(Profile profile, QWidget* parent)
@@ -352,11 +360,7 @@ void MainWindow::onJournalTriggered() {
 }
 
 QString MainWindow::helpFile() const {
-    // Joined by QDir: started from "/", a plain "/" + name would give "//dresk.chm", which a
-    // file URL reads as a host name.
-    // Spelt as the system spells paths, for the note that names it.
-    const QString chm = QDir::toNativeSeparators(
-        QDir(pathText(settings_->profile().directory())).filePath(QStringLiteral("dresk.chm")));
+    const QString chm = chmIn(settings_->profile().directory());
     if (QFileInfo(chm).isFile())
         return chm;
     for (const QString& dir : manualDirs_) {
@@ -370,10 +374,7 @@ QString MainWindow::helpFile() const {
 void MainWindow::onHelpTriggered() {
     const QString helpPath = helpFile();
     if (helpPath.isEmpty()) {
-        notes_->show(
-            tr("Файл справки %1 не найден.")
-                .arg(QDir::toNativeSeparators(QDir(pathText(settings_->profile().directory()))
-                                                  .filePath(QStringLiteral("dresk.chm")))));
+        notes_->show(tr("Файл справки %1 не найден.").arg(chmIn(settings_->profile().directory())));
         return;
     }
     if (helpOpener_(helpPath))
