@@ -22,7 +22,7 @@ public:
 private:
     std::string path_;
     bool strong_ = false;       // the immutable attribute, or Windows' read-only one
-    unsigned long restore_ = 0; // what to put back: the permission bits, or the attributes
+    unsigned long restore_ = 0; // on Windows, the attributes to put back
 };
 
 } // namespace dresk::test

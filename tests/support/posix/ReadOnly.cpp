@@ -26,7 +26,7 @@ bool setImmutable(const std::string& path, bool on) {
 
 } // namespace
 
-ReadOnly::ReadOnly(std::string path) : path_(std::move(path)), restore_(0755) {
+ReadOnly::ReadOnly(std::string path) : path_(std::move(path)) {
     strong_ = setImmutable(path_, true);
     if (!strong_)
         ::chmod(path_.c_str(), 0555);
@@ -36,7 +36,7 @@ ReadOnly::~ReadOnly() {
     if (strong_)
         setImmutable(path_, false);
     else
-        ::chmod(path_.c_str(), static_cast<mode_t>(restore_));
+        ::chmod(path_.c_str(), 0755);
 }
 
 bool ReadOnly::effective() const {
